@@ -1,0 +1,42 @@
+#pragma once
+
+// Writes a file whole or not at all: the bytes go to a temporary file in the target's folder,
+// which is flushed to disk and renamed over the target, and the folder is flushed too. A crash,
+// a kill or a full disk leaves either the old file or the new one. A writer that is destroyed
+// without a successful Commit removes its temporary file and leaves the target untouched.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+class AtomicFileWriter {
+ public:
+  // Creates the temporary file. The new file gets the permission bits of the file it replaces
+  // (plus the owner's write bit when `makeWritable`), or 0666 less the umask for a new file.
+  explicit AtomicFileWriter(const std::string& path, bool makeWritable = false);
+  ~AtomicFileWriter();
+  AtomicFileWriter(const AtomicFileWriter&) = delete;
+  AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+  // False when the temporary file could not be created or a write has failed.
+  bool Ok() const { return fd_ >= 0 && !failed_; }
+
+  void Write(std::string_view bytes);
+
+  // Flushes, renames over the target and flushes the folder. False on any failure, in which
+  // case the target is as it was.
+  bool Commit();
+
+ private:
+  void Flush();
+
+  std::string path_;
+  std::string tempPath_;
+  int fd_ = -1;
+  bool failed_ = false;
+  std::string buffer_;
+};
+
+// One-call form: the whole content at once.
+bool WriteFileAtomically(const std::string& path, std::string_view bytes,
+                         bool makeWritable = false);

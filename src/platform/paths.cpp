@@ -1,0 +1,106 @@
+#include "paths.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <mutex>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::mutex& OverrideMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::string& OverrideDir() {
+  static std::string dir;
+  return dir;
+}
+
+std::string WithSlash(std::string dir) {
+  if (!dir.empty() && dir.back() != '/') dir += '/';
+  return dir;
+}
+
+std::string EnvValue(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? std::string(value) : std::string();
+}
+
+std::string XdgDataDir() {
+  std::string base = EnvValue("XDG_DATA_HOME");
+  if (base.empty() || base[0] != '/') {
+    const std::string home = EnvValue("HOME");
+    if (home.empty()) return std::string();
+    base = WithSlash(home) + ".local/share";
+  }
+  return WithSlash(base) + "Gleanpost/";
+}
+
+}  // namespace
+
+void SetAppDirOverride(const std::string& dir) {
+  std::lock_guard<std::mutex> lock(OverrideMutex());
+  OverrideDir() = WithSlash(dir);
+}
+
+std::string GetExecutableDir() {
+  char buffer[4096];
+  const ssize_t n = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
+  if (n <= 0) return std::string();
+  std::string path(buffer, static_cast<size_t>(n));
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return std::string();
+  return path.substr(0, slash + 1);
+}
+
+std::string GetAppDir() {
+  {
+    std::lock_guard<std::mutex> lock(OverrideMutex());
+    if (!OverrideDir().empty()) return OverrideDir();
+  }
+  const std::string fromEnv = EnvValue("GLEANPOST_HOME");
+  if (!fromEnv.empty()) return WithSlash(fromEnv);
+  const std::string exeDir = GetExecutableDir();
+  if (!exeDir.empty() && access(exeDir.c_str(), W_OK) == 0) return exeDir;
+  return XdgDataDir();
+}
+
+std::string GetDataDir() {
+  const std::string appDir = GetAppDir();
+  return appDir.empty() ? std::string() : appDir + "Data/";
+}
+
+bool FileExists(const std::string& path) {
+  if (path.empty()) return false;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  close(fd);
+  return regular;
+}
+
+bool EnsureDirectory(const std::string& path) {
+  if (path.empty()) return false;
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+  std::string trimmed = path;
+  while (trimmed.size() > 1 && trimmed.back() == '/')
+    trimmed.pop_back();
+  const size_t slash = trimmed.rfind('/');
+  if (slash != std::string::npos && slash > 0 && !EnsureDirectory(trimmed.substr(0, slash))) {
+    return false;
+  }
+  return mkdir(trimmed.c_str(), 0777) == 0 || errno == EEXIST;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}

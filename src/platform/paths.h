@@ -1,0 +1,31 @@
+#pragma once
+
+// Where the program keeps its state, and small file-system tests. Paths are the file system's
+// own bytes (UTF-8 on Linux) and always use '/'.
+
+#include <string>
+
+// Sets the state folder for the rest of the run (the `--home DIR` option). An empty text
+// removes the override.
+void SetAppDirOverride(const std::string& dir);
+
+// The state folder, with a trailing '/': the override, else $GLEANPOST_HOME, else the folder of
+// the running executable when it is writable (the portable layout), else
+// $XDG_DATA_HOME/Gleanpost/ ($HOME/.local/share/Gleanpost/ when XDG_DATA_HOME is unset).
+// Nothing is created. Empty text when no folder can be had.
+std::string GetAppDir();
+
+// GetAppDir() followed by "Data/".
+std::string GetDataDir();
+
+// The folder of the running executable, with a trailing '/'; empty when it cannot be had.
+std::string GetExecutableDir();
+
+// True when the path is not empty and names a regular file that can be opened for reading.
+bool FileExists(const std::string& path);
+
+// Creates the folder and any missing parents. True when the folder exists afterwards.
+bool EnsureDirectory(const std::string& path);
+
+// The part of the path before its last '/', without it ("." when there is none).
+std::string DirectoryOf(const std::string& path);

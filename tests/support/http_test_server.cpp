@@ -1,0 +1,211 @@
+#include "http_test_server.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <stdexcept>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+bool SendAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t n = send(fd, data, size, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool SendAll(int fd, const std::string& text) { return SendAll(fd, text.data(), text.size()); }
+
+// Waits up to `ms` for the peer; false once it has closed its side.
+bool PeerStillThere(int fd, int ms) {
+  pollfd p{fd, POLLIN, 0};
+  if (poll(&p, 1, ms) <= 0) return true;
+  char c;
+  return recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
+}
+
+const char* Reason(int status) {
+  switch (status) {
+    case 200:
+      return "OK";
+    case 301:
+      return "Moved Permanently";
+    case 302:
+      return "Found";
+    case 404:
+      return "Not Found";
+    case 500:
+      return "Internal Server Error";
+    default:
+      return "Status";
+  }
+}
+
+}  // namespace
+
+HttpTestServer::HttpTestServer() {
+  listenFd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (listenFd_ < 0) throw std::runtime_error("socket failed");
+  const int one = 1;
+  setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = 0;
+  if (bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 ||
+      listen(listenFd_, 64) != 0) {
+    throw std::runtime_error("bind/listen failed");
+  }
+  socklen_t len = sizeof(addr);
+  getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len);
+  port_ = ntohs(addr.sin_port);
+  acceptThread_ = std::thread([this] { AcceptLoop(); });
+}
+
+HttpTestServer::~HttpTestServer() {
+  stopping_ = true;
+  shutdown(listenFd_, SHUT_RDWR);
+  acceptThread_.join();
+  close(listenFd_);
+  std::vector<std::thread> connections;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    connections.swap(connections_);
+  }
+  for (std::thread& t : connections)
+    t.join();
+}
+
+void HttpTestServer::Serve(const std::string& path, Response response) {
+  Serve(path, Generator([response] { return response; }));
+}
+
+void HttpTestServer::Serve(const std::string& path, Generator generator) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  routes_[path] = std::move(generator);
+}
+
+std::string HttpTestServer::Url(const std::string& path) const {
+  return "http://127.0.0.1:" + std::to_string(port_) + path;
+}
+
+int HttpTestServer::Hits(const std::string& path) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const auto it = hits_.find(path);
+  return it == hits_.end() ? 0 : it->second;
+}
+
+std::string HttpTestServer::LastRequestHeaders(const std::string& path) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const auto it = lastHeaders_.find(path);
+  return it == lastHeaders_.end() ? std::string() : it->second;
+}
+
+void HttpTestServer::AcceptLoop() {
+  while (!Stopping()) {
+    pollfd p{listenFd_, POLLIN, 0};
+    if (poll(&p, 1, 50) <= 0) continue;
+    const int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) continue;
+    const int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+    std::lock_guard<std::mutex> lock(mutex_);
+    connections_.emplace_back([this, fd] {
+      HandleConnection(fd);
+      close(fd);
+    });
+  }
+}
+
+void HttpTestServer::HandleConnection(int fd) {
+  std::string request;
+  char buffer[4096];
+  while (request.find("\r\n\r\n") == std::string::npos && request.size() < 65536) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) {
+      if (Stopping()) return;
+      continue;
+    }
+    const ssize_t n = recv(fd, buffer, sizeof(buffer), 0);
+    if (n <= 0) return;
+    request.append(buffer, static_cast<size_t>(n));
+  }
+  const size_t lineEnd = request.find("\r\n");
+  const std::string line = request.substr(0, lineEnd);
+  const size_t first = line.find(' ');
+  const size_t second = line.find(' ', first + 1);
+  if (first == std::string::npos || second == std::string::npos) return;
+  std::string path = line.substr(first + 1, second - first - 1);
+  path = path.substr(0, path.find('?'));
+
+  Generator generator;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++hits_[path];
+    lastHeaders_[path] = request.substr(lineEnd + 2);
+    const auto it = routes_.find(path);
+    if (it != routes_.end()) generator = it->second;
+  }
+  Response response;
+  if (generator) {
+    response = generator();
+  } else {
+    response.status = 404;
+    response.body = "no such path";
+  }
+  Answer(fd, response);
+}
+
+void HttpTestServer::Pause(int ms) const {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!Stopping() && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+void HttpTestServer::Answer(int fd, const Response& r) {
+  Pause(r.delayMs);
+  if (r.stall) {
+    while (!Stopping() && PeerStillThere(fd, 50)) {
+    }
+    return;
+  }
+  std::string head = "HTTP/1.1 " + std::to_string(r.status) + " " + Reason(r.status) + "\r\n";
+  head += "Connection: close\r\n";
+  if (r.announceLength) {
+    const long long length =
+        r.announcedLength >= 0 ? r.announcedLength : static_cast<long long>(r.body.size());
+    head += "Content-Length: " + std::to_string(length) + "\r\n";
+  }
+  for (const auto& [name, value] : r.headers)
+    head += name + ": " + value + "\r\n";
+  head += "\r\n";
+  if (!SendAll(fd, head)) return;
+
+  const size_t block = r.blockSize > 0 ? r.blockSize : (r.body.empty() ? 1 : r.body.size());
+  if (r.endless) {
+    while (!Stopping() && SendAll(fd, r.body)) {
+    }
+    return;
+  }
+  if (r.blockSize > 0) Pause(r.headerPauseMs);
+  const size_t end = std::min(r.body.size(), r.closeAfter);
+  for (size_t sent = 0; sent < end && !Stopping(); sent += block) {
+    if (!SendAll(fd, r.body.data() + sent, std::min(block, end - sent))) return;
+    if (r.blockSize > 0) Pause(r.pauseMs);
+  }
+  shutdown(fd, SHUT_WR);
+  // Let the client read everything before the socket goes away.
+  PeerStillThere(fd, 1000);
+}

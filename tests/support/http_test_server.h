@@ -1,0 +1,70 @@
+#pragma once
+
+// A small HTTP/1.1 server on 127.0.0.1 for the tests' own use. Each path answers as its
+// Response says: with or without a length, in blocks, closing early, stalling, or without end.
+// Every answer closes the connection. Requests are counted per path.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+class HttpTestServer {
+ public:
+  struct Response {
+    int status = 200;
+    std::string body;
+    std::vector<std::pair<std::string, std::string>> headers;
+    bool announceLength = true;      // send Content-Length; without it the body ends at the close
+    long long announcedLength = -1;  // >= 0: announce this instead of the body's size
+    size_t blockSize = 0;            // > 0: send the body in blocks of this size ...
+    int pauseMs = 20;                // ... with this pause after each
+    int headerPauseMs = 20;          // pause between the headers and blocked body
+    size_t closeAfter = static_cast<size_t>(-1);  // close after this many body bytes
+    bool stall = false;    // read the request, then answer nothing until the client goes away
+    bool endless = false;  // after the headers, send blocks of the body until the client goes
+    int delayMs = 0;       // wait this long before answering
+  };
+  using Generator = std::function<Response()>;
+
+  HttpTestServer();
+  ~HttpTestServer();
+  HttpTestServer(const HttpTestServer&) = delete;
+  HttpTestServer& operator=(const HttpTestServer&) = delete;
+
+  // Answers requests for `path` (the part before any '?') with `response`, or with what the
+  // generator returns at each request.
+  void Serve(const std::string& path, Response response);
+  void Serve(const std::string& path, Generator generator);
+
+  std::string Url(const std::string& path) const;
+  int Port() const { return port_; }
+  int Hits(const std::string& path) const;
+  // The header block of the last request for `path`.
+  std::string LastRequestHeaders(const std::string& path) const;
+
+ private:
+  void AcceptLoop();
+  void HandleConnection(int fd);
+  void Answer(int fd, const Response& response);
+  bool Stopping() const { return stopping_.load(); }
+  // Sleeps, but wakes up when the server is being stopped.
+  void Pause(int ms) const;
+
+  int listenFd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stopping_{false};
+  std::thread acceptThread_;
+
+  mutable std::mutex mutex_;
+  std::map<std::string, Generator> routes_;
+  std::map<std::string, int> hits_;
+  std::map<std::string, std::string> lastHeaders_;
+  std::vector<std::thread> connections_;
+};
