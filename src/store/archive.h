@@ -1,0 +1,42 @@
+#pragma once
+
+// The byte encoding of the channel data file: little-endian integers and length-prefixed texts
+// (see data_file.cpp for the layout).
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Appends the length prefix and the bytes of `text` to `out`.
+void AppendTextField(std::string& out, const std::string& text);
+void AppendInt32(std::string& out, uint32_t value);
+
+// Reads a file front to back through a small buffer. Every read fails, and keeps failing, once
+// the file ends early or cannot be read; nothing is allocated for a length the file cannot hold.
+class ArchiveReader {
+ public:
+  explicit ArchiveReader(const std::string& path);
+  ~ArchiveReader();
+  ArchiveReader(const ArchiveReader&) = delete;
+  ArchiveReader& operator=(const ArchiveReader&) = delete;
+
+  bool IsOpen() const { return fd_ >= 0; }
+  bool ReadInt32(uint32_t& value);
+  // A text field; a field marked as UTF-16 is converted to the code page.
+  bool ReadTextField(std::string& text);
+
+ private:
+  bool ReadBytes(void* dest, size_t size);
+  bool ReadByte(uint8_t& value);
+  bool ReadInt16(uint16_t& value);
+  bool ReadLength(uint32_t& length, bool& wide);
+  uint64_t Remaining() const;
+
+  int fd_ = -1;
+  uint64_t fileSize_ = 0;
+  uint64_t consumed_ = 0;  // bytes handed out so far
+  char buffer_[4096];
+  size_t bufferPos_ = 0;
+  size_t bufferEnd_ = 0;
+  bool failed_ = false;
+};

@@ -1,0 +1,50 @@
+#include "data_file_lock.h"
+
+#include <cerrno>
+#include <mutex>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "platform/paths.h"
+
+namespace {
+
+std::recursive_mutex& ProcessLock() {
+  static std::recursive_mutex mutex;
+  return mutex;
+}
+
+// Touched only by the thread that holds ProcessLock().
+int g_depth = 0;
+int g_lockFd = -1;
+
+int OpenLockFile(const std::string& dataFilePath) {
+  const std::string path = DirectoryOf(dataFilePath) + "/.lock";
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  // A read-only folder: lock the file if it is there; nothing can be written anyway.
+  if (fd < 0) fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  return fd;
+}
+
+}  // namespace
+
+DataFileLock::DataFileLock(const std::string& dataFilePath) {
+  ProcessLock().lock();
+  if (g_depth++ > 0) return;
+  g_lockFd = OpenLockFile(dataFilePath);
+  if (g_lockFd >= 0) {
+    while (flock(g_lockFd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+  }
+}
+
+DataFileLock::~DataFileLock() {
+  if (--g_depth == 0 && g_lockFd >= 0) {
+    flock(g_lockFd, LOCK_UN);
+    close(g_lockFd);
+    g_lockFd = -1;
+  }
+  ProcessLock().unlock();
+}

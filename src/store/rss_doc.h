@@ -1,0 +1,58 @@
+#pragma once
+
+// A channel document: a channel's address, its feed header and its items, with the item limit.
+// Documents are plain values owned by one thread at a time.
+//
+// The model operations, `Save` and the data-file reader live in the store library; `Parse` and
+// `Load` (which may download the feed) are defined by the fetch library, which callers of those
+// two link.
+
+#include <climits>
+#include <string>
+
+#include "store/rss_item.h"
+
+// The link hash: h = h * 31 + c over the bytes taken as signed 8-bit values, wrapping in 32 bits.
+int LinkHash(const std::string& text);
+
+class CRssDoc {
+ public:
+  CRssDoc() = default;
+
+  // Empties the address, the header and the items; the item limit stays.
+  void Clear();
+  void SetMaxItems(int limit) { m_nMaxItems = limit; }
+  int GetItemCount() const { return static_cast<int>(m_items.size()); }
+  // The caller keeps `pos` within 0 .. count-1.
+  RssItem& GetItem(int pos) { return m_items[static_cast<size_t>(pos)]; }
+  const RssItem& GetItem(int pos) const { return m_items[static_cast<size_t>(pos)]; }
+  int AddItem(const RssItem& item);
+  // Positions outside 0 .. count-1 are ignored.
+  void MarkRead(int pos);
+  void RemoveItem(int pos);
+  void RemoveAllItems() { m_items.clear(); }
+  int GetUnreadCount() const;
+  // Removes items from position 0 while more than `limit` remain.
+  void TrimToLimit(int limit);
+
+  // Takes the header of `fresh` and appends its items whose link is not stored yet, making room
+  // by dropping the oldest; copies of the new items are appended to `newItems`.
+  void Merge(const CRssDoc& fresh, RssItemArray& newItems);
+
+  // With text: parses it into this document. Without: reads the channel's data file, or
+  // downloads and parses the feed when there is none. Error text, empty on success.
+  std::string Load(const std::string& url, const std::string& text, int maxItems);
+  // Writes the channel's data file. Error text, empty on success.
+  std::string Save() const;
+  // Parses RSS 2.0 text into this document as it stands. Error text, empty on success.
+  std::string Parse(const std::string& text);
+
+  // The file steps of Load and Save on an explicit path.
+  std::string ReadDataFile(const std::string& path);
+  std::string WriteDataFile(const std::string& path) const;
+
+  std::string m_strUrl;
+  RssChannelInfo m_info;
+  RssItemArray m_items;  // position 0 holds the items kept longest
+  int m_nMaxItems = INT_MAX;
+};
