@@ -1,0 +1,261 @@
+#include "date_time.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "platform/text.h"
+
+namespace {
+
+struct Token {
+  enum Kind { kNumber, kWord, kMark } kind;
+  std::string text;  // words in upper case
+  int value = 0;     // numbers
+  int digits = 0;
+};
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+bool Tokenize(std::string_view text, std::vector<Token>& tokens) {
+  for (size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    if (IsBlank(c)) {
+      ++i;
+    } else if (IsDigit(c)) {
+      size_t j = i;
+      long long value = 0;
+      while (j < text.size() && IsDigit(text[j])) {
+        if (j - i < 9) value = value * 10 + (text[j] - '0');
+        ++j;
+      }
+      if (j - i > 9) return false;
+      tokens.push_back({Token::kNumber, std::string(text.substr(i, j - i)), static_cast<int>(value),
+                        static_cast<int>(j - i)});
+      i = j;
+    } else if (IsLetter(c)) {
+      size_t j = i;
+      while (j < text.size() && IsLetter(text[j]))
+        ++j;
+      tokens.push_back({Token::kWord, AsciiToUpper(text.substr(i, j - i)), 0, 0});
+      i = j;
+    } else if (c == ',' || c == '/' || c == '-' || c == ':' || c == '.' || c == '+') {
+      tokens.push_back({Token::kMark, std::string(1, c), 0, 0});
+      ++i;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+int MonthFromWord(const std::string& word) {
+  static const char* const kShort[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                       "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+  static const char* const kLong[] = {"JANUARY",   "FEBRUARY", "MARCH",    "APRIL",
+                                      "MAY",       "JUNE",     "JULY",     "AUGUST",
+                                      "SEPTEMBER", "OCTOBER",  "NOVEMBER", "DECEMBER"};
+  for (int m = 0; m < 12; ++m) {
+    if (word == kShort[m] || word == kLong[m]) return m + 1;
+  }
+  return word == "SEPT" ? 9 : 0;
+}
+
+bool IsWeekday(const std::string& word) {
+  static const char* const kNames[] = {
+      "MON",       "TUE",      "WED",    "THU",      "FRI",    "SAT",  "SUN",  "MONDAY", "TUESDAY",
+      "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY", "SUNDAY", "TUES", "THUR", "THURS"};
+  for (const char* name : kNames) {
+    if (word == name) return true;
+  }
+  return false;
+}
+
+bool IsLeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+int DaysInMonth(int y, int m) {
+  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return m == 2 && IsLeapYear(y) ? 29 : kDays[m - 1];
+}
+
+// Days from 1970-01-01 to the civil date (proleptic Gregorian).
+int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const auto yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<int64_t>(doe) - 719468;
+}
+
+class DateReader {
+ public:
+  explicit DateReader(const std::vector<Token>& tokens) : t_(tokens) {}
+
+  bool Read(DateTimeValue& v, bool& hasZone, int& offsetMinutes) {
+    if (IsWord() && IsWeekday(t_[i_].text)) {
+      ++i_;
+      SkipMark(",");
+    }
+    if (!ReadDate(v)) return false;
+    if (IsWord("T")) ++i_;
+    if (IsNumber() && IsMarkAt(i_ + 1, ":") && !ReadTime(v)) return false;
+    if (!ReadZone(hasZone, offsetMinutes)) return false;
+    return i_ == t_.size();
+  }
+
+ private:
+  bool IsNumber() const { return i_ < t_.size() && t_[i_].kind == Token::kNumber; }
+  bool IsWord() const { return i_ < t_.size() && t_[i_].kind == Token::kWord; }
+  bool IsWord(const char* w) const { return IsWord() && t_[i_].text == w; }
+  bool IsMarkAt(size_t at, const char* m) const {
+    return at < t_.size() && t_[at].kind == Token::kMark && t_[at].text == m;
+  }
+  void SkipMark(const char* m) {
+    if (IsMarkAt(i_, m)) ++i_;
+  }
+  bool TakeNumber(int& value, int minDigits, int maxDigits) {
+    if (!IsNumber() || t_[i_].digits < minDigits || t_[i_].digits > maxDigits) return false;
+    value = t_[i_++].value;
+    return true;
+  }
+
+  bool TakeYear(int& year) {
+    if (!IsNumber()) return false;
+    const int digits = t_[i_].digits;
+    if (digits == 2) {
+      year = t_[i_++].value;
+      year += year < 50 ? 2000 : 1900;
+      return true;
+    }
+    return TakeNumber(year, 4, 4);
+  }
+
+  bool ReadDate(DateTimeValue& v) {
+    if (IsNumber() && t_[i_].digits == 4) {
+      // 2004/12/02, 2004-12-02, 2004.12.02: one separator throughout.
+      v.year = t_[i_++].value;
+      if (i_ >= t_.size() || t_[i_].kind != Token::kMark) return false;
+      const std::string sep = t_[i_].text;
+      if (sep != "/" && sep != "-" && sep != ".") return false;
+      ++i_;
+      if (!TakeNumber(v.month, 1, 2) || !IsMarkAt(i_, sep.c_str())) return false;
+      ++i_;
+      if (!TakeNumber(v.day, 1, 2)) return false;
+    } else if (IsNumber()) {
+      // 2 Dec 2004, 2-Dec-2004
+      if (!TakeNumber(v.day, 1, 2)) return false;
+      SkipMark("-");
+      if (!IsWord() || (v.month = MonthFromWord(t_[i_].text)) == 0) return false;
+      ++i_;
+      SkipMark("-");
+      SkipMark(",");
+      if (!TakeYear(v.year)) return false;
+    } else if (IsWord()) {
+      // Dec 2, 2004
+      if ((v.month = MonthFromWord(t_[i_].text)) == 0) return false;
+      ++i_;
+      if (!TakeNumber(v.day, 1, 2)) return false;
+      SkipMark(",");
+      if (!TakeYear(v.year)) return false;
+    } else {
+      return false;
+    }
+    return v.year >= 100 && v.year <= 9999 && v.month >= 1 && v.month <= 12 && v.day >= 1 &&
+           v.day <= DaysInMonth(v.year, v.month);
+  }
+
+  bool ReadTime(DateTimeValue& v) {
+    if (!TakeNumber(v.hour, 1, 2)) return false;
+    ++i_;  // ':'
+    if (!TakeNumber(v.minute, 2, 2)) return false;
+    if (IsMarkAt(i_, ":")) {
+      ++i_;
+      if (!TakeNumber(v.second, 2, 2)) return false;
+      if (IsMarkAt(i_, ".") && i_ + 1 < t_.size() && t_[i_ + 1].kind == Token::kNumber) i_ += 2;
+    }
+    if (IsWord("AM") || IsWord("PM")) {
+      if (v.hour < 1 || v.hour > 12) return false;
+      if (v.hour == 12) v.hour = 0;
+      if (t_[i_].text == "PM") v.hour += 12;
+      ++i_;
+    }
+    return v.hour <= 23 && v.minute <= 59 && v.second <= 59;
+  }
+
+  bool ReadZone(bool& hasZone, int& offsetMinutes) {
+    hasZone = false;
+    offsetMinutes = 0;
+    if (IsWord()) {
+      const std::string& name = t_[i_++].text;
+      if (name == "Z" || name == "UT" || name == "UTC" || name == "GMT") hasZone = true;
+      if (name.size() > 5) return false;
+      // "GMT+0800" and the like: the offset that follows decides.
+      if (!IsMarkAt(i_, "+") && !IsMarkAt(i_, "-")) return true;
+    }
+    if (!IsMarkAt(i_, "+") && !IsMarkAt(i_, "-")) return true;
+    const int sign = t_[i_++].text == "+" ? 1 : -1;
+    int hours = 0;
+    int minutes = 0;
+    if (IsNumber() && t_[i_].digits == 4) {
+      hours = t_[i_].value / 100;
+      minutes = t_[i_++].value % 100;
+    } else {
+      if (!TakeNumber(hours, 1, 2)) return false;
+      if (IsMarkAt(i_, ":")) {
+        ++i_;
+        if (!TakeNumber(minutes, 2, 2)) return false;
+      }
+    }
+    if (hours > 23 || minutes > 59) return false;
+    hasZone = true;
+    offsetMinutes = sign * (hours * 60 + minutes);
+    return true;
+  }
+
+  const std::vector<Token>& t_;
+  size_t i_ = 0;
+};
+
+}  // namespace
+
+bool ParseDateTime(std::string_view text, DateTimeValue& value, bool utcWithoutZone) {
+  std::vector<Token> tokens;
+  if (!Tokenize(text, tokens) || tokens.empty()) return false;
+  DateTimeValue v;
+  bool hasZone = false;
+  int offsetMinutes = 0;
+  if (!DateReader(tokens).Read(v, hasZone, offsetMinutes)) return false;
+  if (!hasZone && !utcWithoutZone) {
+    value = v;
+    return true;
+  }
+  // To UTC, then to local time with the offset in force at that moment.
+  const int64_t seconds =
+      DaysFromCivil(v.year, static_cast<unsigned>(v.month), static_cast<unsigned>(v.day)) * 86400 +
+      v.hour * 3600 + v.minute * 60 + v.second - offsetMinutes * 60;
+  value = LocalDateTime(static_cast<std::time_t>(seconds));
+  return true;
+}
+
+DateTimeValue LocalDateTime(std::time_t when) {
+  std::tm tm{};
+  localtime_r(&when, &tm);
+  DateTimeValue v;
+  v.year = tm.tm_year + 1900;
+  v.month = tm.tm_mon + 1;
+  v.day = tm.tm_mday;
+  v.hour = tm.tm_hour;
+  v.minute = tm.tm_min;
+  v.second = tm.tm_sec;
+  return v;
+}
+
+std::string FormatDisplayTime(const DateTimeValue& v) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof(buffer), "%04d/%02d/%02d %02d:%02d", v.year, v.month, v.day, v.hour,
+                v.minute);
+  return buffer;
+}

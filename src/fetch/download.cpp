@@ -1,0 +1,190 @@
+#include "download.h"
+
+#include <algorithm>
+#include <mutex>
+#include <string_view>
+
+#include <curl/curl.h>
+
+#include "platform/code_page.h"
+#include "platform/text.h"
+#include "version.h"
+
+namespace {
+
+constexpr size_t kBlockSize = 1024;
+
+std::mutex& LimitsMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+DownloadLimits& Limits() {
+  static DownloadLimits limits;
+  return limits;
+}
+
+void InitCurlOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// The address as libcurl wants it: UTF-8, with blanks, control bytes and non-ASCII bytes
+// percent-encoded the way a browser sends them.
+std::string RequestAddress(const std::string& url) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (char c : AnsiToUtf8(url)) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u <= 0x20 || u >= 0x7F) {
+      out += '%';
+      out += kHex[u >> 4];
+      out += kHex[u & 0xF];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+struct Transfer {
+  CURL* curl = nullptr;
+  DownloadProgress* progress = nullptr;
+  size_t maxBytes = 0;
+  std::string* out = nullptr;
+  size_t outStart = 0;
+
+  bool started = false;
+  bool encoded = false;  // the body arrives compressed: its announced length is not its size
+  bool announced = false;
+  curl_off_t length = 0;
+  std::string body;  // the body of an announced length, until it has arrived whole
+  size_t received = 0;
+  int percent = 0;
+  bool refused = false;
+
+  void Start() {
+    started = true;
+    curl_off_t value = -1;
+    if (!encoded &&
+        curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &value) == CURLE_OK &&
+        value >= 0) {
+      announced = true;
+      length = value;
+    }
+  }
+
+  // One block of at most kBlockSize bytes; false stops the transfer.
+  bool TakeBlock(const char* data, size_t size) {
+    if (announced) {
+      if (received + size > static_cast<size_t>(length)) return false;
+      if (body.capacity() < received + size) {
+        body.reserve(
+            std::min(static_cast<size_t>(length), std::max(body.capacity() * 2, received + size)));
+      }
+      body.append(data, size);
+      received += size;
+      percent =
+          static_cast<int>(static_cast<double>(received) / static_cast<double>(length) * 100.0);
+    } else {
+      if (out->size() - outStart + size > maxBytes) {
+        refused = true;
+        return false;
+      }
+      out->append(data, size);
+      percent = std::min(percent + 5, 100);
+    }
+    if (progress) progress->OnDownloadProgress(percent);
+    return true;
+  }
+};
+
+size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+  auto* transfer = static_cast<Transfer*>(user);
+  const std::string_view line(data, size * count);
+  // Each response of a redirect chain starts with its status line.
+  if (StartsWithNoCase(line, "HTTP/")) transfer->encoded = false;
+  if (StartsWithNoCase(line, "content-encoding:")) {
+    const std::string value = Trim(line.substr(17));
+    transfer->encoded = !value.empty() && !EqualsNoCase(value, "identity");
+  }
+  return size * count;
+}
+
+size_t OnBody(char* data, size_t size, size_t count, void* user) {
+  auto* transfer = static_cast<Transfer*>(user);
+  const size_t total = size * count;
+  if (!transfer->started) {
+    transfer->Start();
+    if (transfer->announced && static_cast<uint64_t>(transfer->length) > transfer->maxBytes) {
+      transfer->refused = true;
+      return 0;
+    }
+  }
+  for (size_t done = 0; done < total; done += kBlockSize) {
+    if (!transfer->TakeBlock(data + done, std::min(kBlockSize, total - done))) return 0;
+  }
+  return total;
+}
+
+}  // namespace
+
+void SetDownloadLimits(const DownloadLimits& limits) {
+  std::lock_guard<std::mutex> lock(LimitsMutex());
+  Limits() = limits;
+}
+
+DownloadLimits GetDownloadLimits() {
+  std::lock_guard<std::mutex> lock(LimitsMutex());
+  return Limits();
+}
+
+const std::string& DownloadUserAgent() {
+  static const std::string agent = std::string("Gleanpost/") + GLEANPOST_VERSION;
+  return agent;
+}
+
+int DownloadUrl(const std::string& url, std::string& out, DownloadProgress* progress) {
+  InitCurlOnce();
+  const DownloadLimits limits = GetDownloadLimits();
+  CURL* curl = curl_easy_init();
+  if (!curl) return 0;
+
+  Transfer transfer;
+  transfer.curl = curl;
+  transfer.progress = progress;
+  transfer.maxBytes = limits.maxBodyBytes;
+  transfer.out = &out;
+  transfer.outStart = out.size();
+
+  const std::string address = RequestAddress(url);
+  curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https,ftp");
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+  curl_easy_setopt(curl, CURLOPT_USERAGENT, DownloadUserAgent().c_str());
+  curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, static_cast<long>(kBlockSize));
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, limits.connectTimeoutSeconds);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedSeconds);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT, limits.totalTimeoutSeconds);
+  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeader);
+  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+
+  const CURLcode rc = curl_easy_perform(curl);
+  curl_easy_cleanup(curl);
+
+  if (transfer.refused) out.resize(transfer.outStart);
+  if (rc != CURLE_OK) return 0;
+  if (transfer.announced) {
+    // A body shorter than announced is a failure, never a success padded with zeros.
+    if (transfer.received != static_cast<size_t>(transfer.length)) return 0;
+    out.append(transfer.body);
+  }
+  return 1;
+}

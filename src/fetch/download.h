@@ -1,0 +1,37 @@
+#pragma once
+
+// HTTP GET of one address into memory, on libcurl. Synchronous; any number of calls may run at
+// once on different threads.
+
+#include <cstddef>
+#include <string>
+
+// Told after every block of at most 1024 bytes received.
+class DownloadProgress {
+ public:
+  virtual ~DownloadProgress() = default;
+  // With an announced length: the share received so far, truncated. Without: 5 more per block,
+  // at most 100.
+  virtual void OnDownloadProgress(int percent) = 0;
+};
+
+// Bounds that keep a hostile or broken server from exhausting memory or hanging the caller.
+struct DownloadLimits {
+  size_t maxBodyBytes = 64u * 1024 * 1024;  // a larger body is a failed download
+  long connectTimeoutSeconds = 30;
+  long lowSpeedSeconds = 30;  // fail when less than one byte a second arrives for this long
+  long totalTimeoutSeconds = 600;
+};
+
+// The limits used by every later download of this process.
+void SetDownloadLimits(const DownloadLimits& limits);
+DownloadLimits GetDownloadLimits();
+
+// The User-Agent of every request: the program's name and version.
+const std::string& DownloadUserAgent();
+
+// Fetches `url` (code-page text) and appends the body to `out`. Non-zero on success: the whole
+// body arrived, whatever the HTTP status. 0 on failure; with an announced length `out` is then
+// untouched, without one it holds the blocks received before the failure (none when the body was
+// refused for its size). `progress` may be null.
+int DownloadUrl(const std::string& url, std::string& out, DownloadProgress* progress);

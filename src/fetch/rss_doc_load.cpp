@@ -1,0 +1,22 @@
+// CRssDoc::Load: the one entry point that turns an address into a document, from given feed
+// text, from the channel's data file, or from the network when the channel has no file yet.
+
+#include "fetch/download.h"
+#include "platform/paths.h"
+#include "store/data_file_name.h"
+#include "store/rss_doc.h"
+#include "store/store_texts.h"
+
+std::string CRssDoc::Load(const std::string& url, const std::string& text, int maxItems) {
+  m_strUrl = url;
+  m_nMaxItems = maxItems;
+  const std::string path = DataFilePath(url);
+
+  if (!text.empty()) return Parse(text);
+  if (FileExists(path)) return ReadDataFile(path);
+
+  std::string downloaded;
+  if (!DownloadUrl(url, downloaded, nullptr)) return store_texts::ConnectFailed();
+  if (!downloaded.empty()) return Parse(downloaded);
+  return ReadDataFile(path);
+}

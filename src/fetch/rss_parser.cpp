@@ -1,0 +1,212 @@
+// CRssDoc::Parse: RSS 2.0 text into a channel document, on TinyXML.
+//
+// The parser is lenient: it walks only the elements it knows, by exact name, takes from each
+// only a leading text node, and refuses a text only when it is not well-formed XML or lacks the
+// rss / channel skeleton.
+//
+// Encodings. A feed is taken as UTF-8 unless its XML declaration, the document's first node,
+// names an encoding that does not begin with "utf-8" (any case); such a feed is code-page text.
+// TinyXML decodes character references correctly only in its UTF-8 mode, so a code-page feed
+// is converted to UTF-8 before it is parsed and each text is converted back afterwards (valid
+// GBK bytes come back identical). A feed that is not valid code-page text is parsed as it is.
+
+#include <cstring>
+#include <ctime>
+#include <string_view>
+
+#include <tinyxml.h>
+
+#include "fetch/item_time.h"
+#include "platform/code_page.h"
+#include "platform/text.h"
+#include "store/rss_doc.h"
+#include "store/store_texts.h"
+#include "store/xml_nesting.h"
+
+namespace {
+
+// TinyXML may step a few bytes past the terminating NUL on a truncated multibyte character or an
+// unterminated text; zeros after the end keep those reads inside the buffer.
+constexpr size_t kPadding = 16;
+
+bool IsUtf8EncodingName(const char* encoding) { return StartsWithNoCase(encoding, "utf-8"); }
+
+// The decision as the parsed document states it.
+bool DocumentIsUtf8(const TiXmlDocument& doc) {
+  const TiXmlNode* first = doc.FirstChild();
+  const TiXmlDeclaration* declaration = first ? first->ToDeclaration() : nullptr;
+  return declaration ? IsUtf8EncodingName(declaration->Encoding()) : true;
+}
+
+// The same decision read off the text before the whole of it is parsed: only the declaration is.
+bool PredictIsUtf8(std::string_view text) {
+  size_t pos = 0;
+  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) pos = 3;
+  while (pos < text.size() && kBlanks.find(text[pos]) != std::string_view::npos)
+    ++pos;
+  const std::string_view rest = text.substr(pos);
+  if (!StartsWithNoCase(rest, "<?xml")) return true;
+  const size_t end = rest.find('>');
+  if (end == std::string_view::npos) return true;
+  const std::string declaration(rest.substr(0, end + 1));
+  TiXmlDocument doc;
+  doc.Parse(declaration.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
+  return DocumentIsUtf8(doc);
+}
+
+// Reads the elements of a parsed feed into a document.
+class FeedReader {
+ public:
+  FeedReader(CRssDoc& doc, bool textsInUtf8, std::string undatedTime)
+      : doc_(doc), textsInUtf8_(textsInUtf8), undatedTime_(std::move(undatedTime)) {}
+
+  void ReadChannel(const TiXmlElement* first) {
+    for (const TiXmlElement* e = first; e; e = e->NextSiblingElement()) {
+      const std::string& name = e->ValueStr();
+      RssChannelInfo& info = doc_.m_info;
+      if (name == "item") {
+        if (doc_.GetItemCount() >= doc_.m_nMaxItems) return;  // nothing after it is read
+        doc_.m_items.push_back(ReadItem(e));
+      } else if (name == "title") {
+        info.m_strTitle = Text(e);
+      } else if (name == "link") {
+        info.m_strLink = Text(e);
+      } else if (name == "description") {
+        info.m_strDescription = Text(e);
+      } else if (name == "copyright") {
+        info.m_strCopyright = Text(e);
+      } else if (name == "generator") {
+        info.m_strGenerator = Text(e);
+      } else if (name == "webMaster" || name == "category") {
+        info.m_strWebMaster = Text(e);
+      } else if (name == "language") {
+        info.m_strLanguage = Text(e);
+      } else if (name == "lastBuildDate") {
+        info.m_strLastBuildDate = Text(e);
+      } else if (name == "ttl") {
+        info.m_strTtl = Text(e);
+      } else if (name == "image") {
+        ReadImage(e);
+      }
+    }
+  }
+
+ private:
+  // The element's text: its first child node when that is a text node, else empty.
+  std::string Text(const TiXmlElement* e) const {
+    const TiXmlNode* first = e->FirstChild();
+    const TiXmlText* text = first ? first->ToText() : nullptr;
+    if (!text) return std::string();
+    return textsInUtf8_ ? Utf8ToAnsi(text->ValueStr(), true) : text->ValueStr();
+  }
+
+  void ReadImage(const TiXmlElement* image) {
+    RssChannelInfo& info = doc_.m_info;
+    for (const TiXmlElement* e = image->FirstChildElement(); e; e = e->NextSiblingElement()) {
+      const std::string& name = e->ValueStr();
+      if (name == "title") {
+        info.m_strImageTitle = Text(e);
+      } else if (name == "link") {
+        info.m_strImageLink = Text(e);
+      } else if (name == "url") {
+        info.m_strImageUrl = Text(e);
+      } else if (name == "description") {
+        info.m_strImageDescription = Text(e);
+      } else if (name == "width") {
+        info.m_strImageWidth = Text(e);
+      } else if (name == "height") {
+        info.m_strImageHeight = Text(e);
+      }
+    }
+  }
+
+  RssItem ReadItem(const TiXmlElement* element) const {
+    RssItem item;
+    bool dated = false;
+    for (const TiXmlElement* e = element->FirstChildElement(); e; e = e->NextSiblingElement()) {
+      const std::string& name = e->ValueStr();
+      if (name == "title") {
+        item.m_strTitle = StripFontTag(Text(e));
+      } else if (name == "description") {
+        item.m_strDescription = Text(e);
+      } else if (name == "link") {
+        item.m_strLink = Trim(Text(e));
+        item.m_nLinkHash = LinkHash(item.m_strLink);
+      } else if (name == "author") {
+        item.m_strAuthor = Text(e);
+      } else if (name == "category") {
+        item.m_strCategory = Text(e);
+      } else if (name == "comments") {
+        item.m_strComments = Text(e);
+      } else if (name == "pubDate") {
+        item.m_strPubDate = Text(e);
+        dated = true;
+      } else if (name == "subject") {
+        item.m_strSubject = Text(e);
+      }
+    }
+    if (!dated) item.m_strPubDate = undatedTime_;
+    return item;
+  }
+
+  // A title sent with its own markup, wrapped whole in one font tag, keeps only what the tag
+  // encloses.
+  static std::string StripFontTag(const std::string& title) {
+    if (!StartsWithNoCase(title, "<font") || !EndsWithNoCase(title, "</font>")) return title;
+    const size_t open = title.find('>');
+    const size_t close = title.rfind('<');
+    if (open == std::string::npos || close == std::string::npos || open >= close) {
+      return std::string();
+    }
+    return title.substr(open + 1, close - open - 1);
+  }
+
+  CRssDoc& doc_;
+  const bool textsInUtf8_;
+  const std::string undatedTime_;
+};
+
+// Parses `text` the way the UTF-8 decision asks. Returns false when the library reports an
+// error; `textsInUtf8` tells whether the texts of `doc` are UTF-8.
+bool ParseFeed(std::string_view text, bool isUtf8, TiXmlDocument& doc, bool& textsInUtf8) {
+  std::string buffer;
+  TiXmlEncoding encoding = TIXML_ENCODING_UTF8;
+  textsInUtf8 = true;
+  if (isUtf8) {
+    buffer.assign(text);
+  } else if (!TryAnsiToUtf8(text, buffer)) {
+    // Not code-page text: hand the bytes over as they are and let the library decide.
+    buffer.assign(text);
+    encoding = TIXML_ENCODING_UNKNOWN;
+    textsInUtf8 = false;
+  }
+  buffer.append(kPadding, '\0');
+  doc.Parse(buffer.c_str(), nullptr, encoding);
+  return !doc.Error();
+}
+
+}  // namespace
+
+std::string CRssDoc::Parse(const std::string& text) {
+  // The text ends at its first NUL.
+  const std::string_view feed(text.c_str(), std::strlen(text.c_str()));
+  if (!XmlDepthWithin(feed)) return store_texts::NotRss();
+
+  bool isUtf8 = PredictIsUtf8(feed);
+  bool textsInUtf8 = true;
+  TiXmlDocument doc;
+  if (!ParseFeed(feed, isUtf8, doc, textsInUtf8)) return store_texts::NotRss();
+  if (DocumentIsUtf8(doc) != isUtf8) {
+    isUtf8 = !isUtf8;
+    doc.Clear();
+    if (!ParseFeed(feed, isUtf8, doc, textsInUtf8)) return store_texts::NotRss();
+  }
+
+  const TiXmlElement* rss = doc.FirstChildElement("rss");
+  const TiXmlElement* channel = rss ? rss->FirstChildElement("channel") : nullptr;
+  const TiXmlElement* first = channel ? channel->FirstChildElement() : nullptr;
+  if (!first) return store_texts::NotRss();
+
+  FeedReader(*this, textsInUtf8, FormatParseTime(std::time(nullptr))).ReadChannel(first);
+  return std::string();
+}

@@ -1,0 +1,219 @@
+#include "fetch/download.h"
+
+#include <chrono>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/http_test_server.h"
+
+namespace {
+
+class RecordedProgress : public DownloadProgress {
+ public:
+  void OnDownloadProgress(int percent) override { reports.push_back(percent); }
+  std::vector<int> reports;
+};
+
+std::string Body(size_t size) {
+  std::string body(size, '\0');
+  for (size_t i = 0; i < size; ++i)
+    body[i] = static_cast<char>('a' + i % 26);
+  return body;
+}
+
+// Short time-outs so the hostile servers below are given up on quickly; restored after.
+class DownloadTest : public ::testing::Test {
+ protected:
+  DownloadTest() : saved_(GetDownloadLimits()) {
+    DownloadLimits limits = saved_;
+    limits.connectTimeoutSeconds = 2;
+    limits.lowSpeedSeconds = 1;
+    limits.totalTimeoutSeconds = 20;
+    SetDownloadLimits(limits);
+  }
+  ~DownloadTest() override { SetDownloadLimits(saved_); }
+
+  HttpTestServer server_;
+  RecordedProgress progress_;
+  std::string out_;
+
+ private:
+  DownloadLimits saved_;
+};
+
+TEST_F(DownloadTest, AnnouncedLengthReportsTheShareReceived) {
+  HttpTestServer::Response r;
+  r.body = Body(3000);
+  r.blockSize = 1024;
+  server_.Serve("/feed", r);
+  ASSERT_EQ(DownloadUrl(server_.Url("/feed"), out_, &progress_), 1);
+  EXPECT_EQ(out_, r.body);
+  EXPECT_EQ(progress_.reports, (std::vector<int>{34, 68, 100}));
+}
+
+TEST_F(DownloadTest, OpenLengthClimbsByFivePerBlock) {
+  HttpTestServer::Response r;
+  r.body = Body(25000);
+  r.announceLength = false;
+  r.blockSize = 1024;
+  r.pauseMs = 5;
+  server_.Serve("/feed", r);
+  ASSERT_EQ(DownloadUrl(server_.Url("/feed"), out_, &progress_), 1);
+  EXPECT_EQ(out_, r.body);
+  std::vector<int> expected;
+  for (int block = 1; block <= 25; ++block)
+    expected.push_back(std::min(block * 5, 100));
+  EXPECT_EQ(progress_.reports, expected);
+}
+
+TEST_F(DownloadTest, BlocksNeverExceed1024Bytes) {
+  HttpTestServer::Response r;
+  r.body = Body(100000);
+  r.announceLength = false;
+  server_.Serve("/feed", r);  // all at once: the client still sees blocks of at most 1024
+  ASSERT_EQ(DownloadUrl(server_.Url("/feed"), out_, &progress_), 1);
+  EXPECT_EQ(out_.size(), 100000u);
+  EXPECT_GE(progress_.reports.size(), 98u);  // 100000 / 1024 rounded up
+}
+
+TEST_F(DownloadTest, EarlyCloseBeforeTheAnnouncedLengthFails) {
+  HttpTestServer::Response r;
+  r.body = Body(3000);
+  r.closeAfter = 2000;
+  server_.Serve("/feed", r);
+  out_ = "untouched";
+  EXPECT_EQ(DownloadUrl(server_.Url("/feed"), out_, &progress_), 0);
+  EXPECT_EQ(out_, "untouched");
+}
+
+TEST_F(DownloadTest, ErrorPageWithBodyIsASuccess) {
+  HttpTestServer::Response r;
+  r.status = 404;
+  r.body = "<html>not here</html>";
+  server_.Serve("/gone", r);
+  ASSERT_EQ(DownloadUrl(server_.Url("/gone"), out_, nullptr), 1);
+  EXPECT_EQ(out_, r.body);
+}
+
+TEST_F(DownloadTest, AnnouncedZeroLengthIsAnEmptySuccess) {
+  server_.Serve("/empty", HttpTestServer::Response{});
+  ASSERT_EQ(DownloadUrl(server_.Url("/empty"), out_, &progress_), 1);
+  EXPECT_EQ(out_, "");
+  EXPECT_TRUE(progress_.reports.empty());
+}
+
+TEST_F(DownloadTest, UnreachableAddressesFailAtOnceWithoutProgress) {
+  const int closedPort = [] {
+    HttpTestServer gone;
+    return gone.Port();
+  }();
+  for (const std::string& url : {std::string("http://no-such-host.invalid/feed.xml"),
+                                 "http://127.0.0.1:" + std::to_string(closedPort) + "/",
+                                 std::string("not a url"), std::string("file:///etc/hostname")}) {
+    out_ = "untouched";
+    EXPECT_EQ(DownloadUrl(url, out_, &progress_), 0) << url;
+    EXPECT_EQ(out_, "untouched") << url;
+  }
+  EXPECT_TRUE(progress_.reports.empty());
+}
+
+TEST_F(DownloadTest, RedirectsAreFollowed) {
+  HttpTestServer::Response moved;
+  moved.status = 301;
+  moved.headers = {{"Location", server_.Url("/new")}};
+  server_.Serve("/old", moved);
+  HttpTestServer::Response target;
+  target.body = "<rss/>";
+  server_.Serve("/new", target);
+  ASSERT_EQ(DownloadUrl(server_.Url("/old"), out_, nullptr), 1);
+  EXPECT_EQ(out_, "<rss/>");
+}
+
+TEST_F(DownloadTest, RequestsNameTheProgram) {
+  server_.Serve("/feed", HttpTestServer::Response{});
+  ASSERT_EQ(DownloadUrl(server_.Url("/feed"), out_, nullptr), 1);
+  EXPECT_NE(server_.LastRequestHeaders("/feed").find("User-Agent: Gleanpost/1.1.0.2\r\n"),
+            std::string::npos);
+}
+
+TEST_F(DownloadTest, NonAsciiAddressesAreSentPercentEncoded) {
+  server_.Serve("/%E6%96%B0 x", HttpTestServer::Response{});
+  server_.Serve("/%E6%96%B0%20x", HttpTestServer::Response{});
+  // 新 in the code page, and a blank.
+  ASSERT_EQ(DownloadUrl(server_.Url("/\xD0\xC2 x"), out_, nullptr), 1);
+  EXPECT_EQ(server_.Hits("/%E6%96%B0%20x"), 1);
+}
+
+TEST_F(DownloadTest, HugeAnnouncedLengthIsRefusedAtOnce) {
+  HttpTestServer::Response r;
+  r.announcedLength = 4LL * 1024 * 1024 * 1024;
+  r.body = Body(4096);
+  r.endless = true;
+  server_.Serve("/huge", r);
+  const auto start = std::chrono::steady_clock::now();
+  out_ = "untouched";
+  EXPECT_EQ(DownloadUrl(server_.Url("/huge"), out_, &progress_), 0);
+  EXPECT_EQ(out_, "untouched");
+  EXPECT_TRUE(progress_.reports.empty());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+TEST_F(DownloadTest, EndlessBodyStopsAtTheBound) {
+  DownloadLimits limits = GetDownloadLimits();
+  limits.maxBodyBytes = 1024 * 1024;
+  SetDownloadLimits(limits);
+  HttpTestServer::Response r;
+  r.announceLength = false;
+  r.body = Body(8192);
+  r.endless = true;
+  server_.Serve("/endless", r);
+  out_ = "untouched";
+  EXPECT_EQ(DownloadUrl(server_.Url("/endless"), out_, nullptr), 0);
+  EXPECT_EQ(out_, "untouched");
+}
+
+TEST_F(DownloadTest, BodyAboveTheBoundWithALengthIsRefused) {
+  DownloadLimits limits = GetDownloadLimits();
+  limits.maxBodyBytes = 1000;
+  SetDownloadLimits(limits);
+  HttpTestServer::Response r;
+  r.body = Body(1001);
+  server_.Serve("/big", r);
+  EXPECT_EQ(DownloadUrl(server_.Url("/big"), out_, nullptr), 0);
+  r.body = Body(1000);
+  server_.Serve("/fits", r);
+  EXPECT_EQ(DownloadUrl(server_.Url("/fits"), out_, nullptr), 1);
+  EXPECT_EQ(out_.size(), 1000u);
+}
+
+TEST_F(DownloadTest, StalledServersAreGivenUp) {
+  HttpTestServer::Response silent;
+  silent.stall = true;
+  server_.Serve("/silent", silent);
+  HttpTestServer::Response halfway;  // headers, then nothing
+  halfway.body = Body(3000);
+  halfway.blockSize = 1000;
+  halfway.headerPauseMs = 60000;
+  server_.Serve("/halfway", halfway);
+  for (const char* path : {"/silent", "/halfway"}) {
+    const auto start = std::chrono::steady_clock::now();
+    out_ = "untouched";
+    EXPECT_EQ(DownloadUrl(server_.Url(path), out_, nullptr), 0) << path;
+    EXPECT_EQ(out_, "untouched") << path;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << path;
+  }
+}
+
+TEST_F(DownloadTest, OpenLengthFailureKeepsTheBlocksReceived) {
+  HttpTestServer::Response r;
+  r.announceLength = false;
+  r.body = "abc";
+  r.blockSize = 1;
+  r.pauseMs = 60000;  // the second block never comes
+  server_.Serve("/stops", r);
+  EXPECT_EQ(DownloadUrl(server_.Url("/stops"), out_, nullptr), 0);
+  EXPECT_EQ(out_, "a");
+}
+
+}  // namespace
