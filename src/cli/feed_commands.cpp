@@ -1,0 +1,139 @@
+#include "feed_commands.h"
+
+#include <climits>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+
+#include "cli/doc_json.h"
+#include "fetch/download.h"
+#include "fetch/item_time.h"
+#include "platform/code_page.h"
+#include "platform/paths.h"
+#include "store/data_file_name.h"
+#include "store/rss_doc.h"
+#include "store/store_texts.h"
+
+namespace {
+
+// Arguments arrive as UTF-8; the core works in the code page.
+std::string FromArg(const std::string& arg) { return Utf8ToAnsi(arg, true); }
+
+int Usage(const std::string& synopsis) {
+  std::cerr << "用法: gleanpost-cli " << synopsis << "\n";
+  return 2;
+}
+
+int Fail(const std::string& codePageText) {
+  std::cerr << AnsiToUtf8(codePageText) << "\n";
+  return 1;
+}
+
+bool TakeLimit(CliArgs& args, int& limit) {
+  std::string text;
+  bool ok = true;
+  limit = INT_MAX;
+  if (args.TakeOption("--limit", text, ok)) return ParseInt(text, limit);
+  return ok;
+}
+
+bool ReadInput(const std::string& name, std::string& text) {
+  if (name == "-") {
+    std::ostringstream buffer;
+    buffer << std::cin.rdbuf();
+    text = buffer.str();
+    return !std::cin.bad();
+  }
+  std::ifstream file(name, std::ios::binary);
+  if (!file) return false;
+  text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  return !file.bad();
+}
+
+void PrintDoc(const CRssDoc& doc) { std::cout << JsonText(DocToJson(doc)) << "\n"; }
+
+class StderrProgress : public DownloadProgress {
+ public:
+  void OnDownloadProgress(int percent) override { std::fprintf(stderr, "%d\n", percent); }
+};
+
+}  // namespace
+
+int CmdParse(CliArgs& args) {
+  const char* synopsis = "parse FILE|- [--url URL] [--limit N] [--save]";
+  int limit = INT_MAX;
+  std::string url;
+  bool ok = true;
+  args.TakeOption("--url", url, ok);
+  const bool save = args.TakeFlag("--save");
+  if (!TakeLimit(args, limit) || !ok || args.Rest().size() != 1) return Usage(synopsis);
+
+  std::string text;
+  if (!ReadInput(args.Rest()[0], text)) {
+    std::cerr << "无法读取文件: " << args.Rest()[0] << "\n";
+    return 1;
+  }
+  CRssDoc doc;
+  std::string error = doc.Load(FromArg(url), text, limit);
+  if (!error.empty()) return Fail(error);
+  if (save) {
+    EnsureDirectory(GetDataDir());
+    error = doc.Save();
+    if (!error.empty()) return Fail(error);
+  }
+  PrintDoc(doc);
+  return 0;
+}
+
+int CmdDump(CliArgs& args) {
+  if (args.Rest().size() != 1) return Usage("dump DATAFILE");
+  const std::string& path = args.Rest()[0];
+  if (!FileExists(path)) {
+    std::cerr << "无法读取文件: " << path << "\n";
+    return 1;
+  }
+  CRssDoc doc;
+  const std::string error = doc.ReadDataFile(path);
+  PrintDoc(doc);
+  return error.empty() ? 0 : Fail(error);
+}
+
+int CmdLoad(CliArgs& args) {
+  int limit = INT_MAX;
+  if (!TakeLimit(args, limit) || args.Rest().size() != 1) return Usage("load URL [--limit N]");
+  CRssDoc doc;
+  const std::string error = doc.Load(FromArg(args.Rest()[0]), std::string(), limit);
+  PrintDoc(doc);
+  return error.empty() ? 0 : Fail(error);
+}
+
+int CmdFetch(CliArgs& args) {
+  if (args.Rest().size() != 1) return Usage("fetch URL");
+  std::string body;
+  StderrProgress progress;
+  if (!DownloadUrl(FromArg(args.Rest()[0]), body, &progress)) {
+    return Fail(store_texts::ConnectFailed());
+  }
+  std::fwrite(body.data(), 1, body.size(), stdout);
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+int CmdDataFileName(CliArgs& args) {
+  if (args.Rest().size() != 1) return Usage("datafile-name URL");
+  std::cout << AnsiToUtf8(MakeDataFileName(FromArg(args.Rest()[0]))) << "\n";
+  return 0;
+}
+
+int CmdLinkHash(CliArgs& args) {
+  if (args.Rest().size() != 1) return Usage("linkhash TEXT");
+  std::cout << LinkHash(FromArg(args.Rest()[0])) << "\n";
+  return 0;
+}
+
+int CmdFormatTime(CliArgs& args) {
+  if (args.Rest().size() != 1) return Usage("format-time TEXT");
+  std::cout << AnsiToUtf8(FormatItemTime(FromArg(args.Rest()[0]))) << "\n";
+  return 0;
+}

@@ -1,0 +1,97 @@
+// gleanpost-cli: the command-line tool over the reader's core, for users who script and for
+// checking the core from outside.
+
+#include <cstring>
+#include <iostream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "cli/cli_args.h"
+#include "cli/feed_commands.h"
+#include "fetch/download.h"
+#include "platform/paths.h"
+#include "version.h"
+
+namespace {
+
+const char kHelp[] =
+    "砾舟RSS阅读器 命令行工具\n"
+    "\n"
+    "用法: gleanpost-cli [--home DIR] [--max-download-mb N] 命令 [参数]\n"
+    "\n"
+    "全局选项:\n"
+    "  --home DIR             状态文件夹 (config.xml 与 Data/ 所在处)\n"
+    "  --max-download-mb N    单次下载的最大字节数 (MiB, 默认 64)\n"
+    "  --help                 显示本帮助\n"
+    "  --version              显示版本\n"
+    "\n"
+    "命令:\n"
+    "  parse FILE|- [--url URL] [--limit N] [--save]\n"
+    "                         解析 RSS 文本并以 JSON 输出; --save 同时保存到 Data/\n"
+    "  dump DATAFILE          以 JSON 输出频道数据文件\n"
+    "  load URL [--limit N]   读取频道数据文件, 没有时下载\n"
+    "  fetch URL              下载到标准输出, 进度百分比写到标准错误\n"
+    "  datafile-name URL      频道地址对应的数据文件名\n"
+    "  linkhash TEXT          链接散列值\n"
+    "  format-time TEXT       发布时间的显示形式\n"
+    "\n"
+    "参数按 UTF-8 读取, 输出为 UTF-8。成功时退出码为 0, 失败为 1, 命令行有误为 2。\n";
+
+using Command = int (*)(CliArgs&);
+
+const std::map<std::string, Command>& Commands() {
+  static const std::map<std::string, Command> commands = {
+      {"parse", CmdParse},
+      {"dump", CmdDump},
+      {"load", CmdLoad},
+      {"fetch", CmdFetch},
+      {"datafile-name", CmdDataFileName},
+      {"linkhash", CmdLinkHash},
+      {"format-time", CmdFormatTime},
+  };
+  return commands;
+}
+
+int UsageError(const std::string& message) {
+  std::cerr << message << "\n请运行 gleanpost-cli --help 查看用法。\n";
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> words(argv + 1, argv + argc);
+  size_t i = 0;
+  for (; i < words.size() && words[i].rfind("--", 0) == 0; ++i) {
+    const std::string& option = words[i];
+    if (option == "--help") {
+      std::cout << kHelp;
+      return 0;
+    }
+    if (option == "--version") {
+      std::cout << "gleanpost-cli " << GLEANPOST_VERSION << "\n";
+      return 0;
+    }
+    if (i + 1 >= words.size()) return UsageError("选项缺少参数: " + option);
+    const std::string& value = words[++i];
+    if (option == "--home") {
+      SetAppDirOverride(value);
+    } else if (option == "--max-download-mb") {
+      int megabytes = 0;
+      if (!ParseInt(value, megabytes) || megabytes <= 0) {
+        return UsageError("无效的大小: " + value);
+      }
+      DownloadLimits limits = GetDownloadLimits();
+      limits.maxBodyBytes = static_cast<size_t>(megabytes) * 1024 * 1024;
+      SetDownloadLimits(limits);
+    } else {
+      return UsageError("未知选项: " + option);
+    }
+  }
+  if (i >= words.size()) return UsageError("缺少命令。");
+  const auto command = Commands().find(words[i]);
+  if (command == Commands().end()) return UsageError("未知命令: " + words[i]);
+  CliArgs args(std::vector<std::string>(words.begin() + static_cast<long>(i) + 1, words.end()));
+  return command->second(args);
+}

@@ -1,0 +1,161 @@
+// gleanpost-cli seen from outside: its output, exit codes and files.
+
+#include <sys/wait.h>
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include "support/fixtures.h"
+#include "support/http_test_server.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+struct CliRun {
+  int code = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string Quote(const std::string& word) {
+  std::string quoted = "'";
+  for (char c : word)
+    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+class CliTest : public ::testing::Test {
+ protected:
+  // Runs the tool with the test's own state folder.
+  CliRun Cli(const std::vector<std::string>& args, const std::string& input = "") {
+    std::string command = Quote(GP_CLI_PATH) + " --home " + Quote(home_.Path());
+    for (const std::string& arg : args)
+      command += " " + Quote(arg);
+    WriteFileBytes(io_.File("in"), input);
+    command += " <" + Quote(io_.File("in")) + " >" + Quote(io_.File("out")) + " 2>" +
+               Quote(io_.File("err"));
+    CliRun run;
+    const int status = std::system(command.c_str());
+    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = ReadFileBytes(io_.File("out"));
+    run.err = ReadFileBytes(io_.File("err"));
+    return run;
+  }
+
+  TempDir home_;
+  TempDir io_;
+};
+
+TEST_F(CliTest, ParsePrintsTheDocumentInUtf8) {
+  const CliRun run = Cli({"parse", std::string(GP_FIXTURES_DIR) + "/gb2312_declared_gbk_titles.xml",
+                          "--url", "http://example.com/新闻.xml", "--limit", "5"});
+  ASSERT_EQ(run.code, 0) << run.err;
+  const auto doc = nlohmann::json::parse(run.out);
+  EXPECT_EQ(doc["url"], "http://example.com/新闻.xml");
+  EXPECT_EQ(doc["maxItems"], 5);
+  EXPECT_EQ(doc["info"]["title"], "中文频道");
+  EXPECT_EQ(doc["info"]["reserved"], "");
+  ASSERT_EQ(doc["items"].size(), 1u);
+  EXPECT_EQ(doc["items"][0]["title"], "第一条新闻");
+  EXPECT_EQ(doc["items"][0]["read"], 0);
+  EXPECT_EQ(doc["items"][0]["linkHash"], -1069894451);
+  EXPECT_EQ(doc["items"][0].size(), 10u);
+  EXPECT_EQ(doc["info"].size(), 16u);
+}
+
+TEST_F(CliTest, ParseReadsStandardInputAndReportsErrors) {
+  const CliRun ok = Cli({"parse", "-"}, Fixture("image_before_items.xml"));
+  ASSERT_EQ(ok.code, 0) << ok.err;
+  EXPECT_EQ(nlohmann::json::parse(ok.out)["maxItems"], 2147483647);
+
+  const CliRun bad = Cli({"parse", "-"}, "<html></html>");
+  EXPECT_EQ(bad.code, 1);
+  EXPECT_EQ(bad.err, "不是有效RSS文件格式。\n");
+  EXPECT_EQ(bad.out, "");
+}
+
+TEST_F(CliTest, ParseSaveWritesTheDataFileThatDumpReads) {
+  const CliRun saved = Cli({"parse", std::string(GP_FIXTURES_DIR) + "/image_before_items.xml",
+                            "--url", "http://example.com/rss.xml", "--save"});
+  ASSERT_EQ(saved.code, 0) << saved.err;
+  const std::string file = home_.File("Data/examplecomrss");
+  ASSERT_TRUE(!ReadFileBytes(file).empty());
+
+  const CliRun dumped = Cli({"dump", file});
+  ASSERT_EQ(dumped.code, 0) << dumped.err;
+  auto parsed = nlohmann::json::parse(saved.out);
+  parsed["maxItems"] = 2147483647;
+  EXPECT_EQ(nlohmann::json::parse(dumped.out), parsed);
+
+  const CliRun loaded = Cli({"load", "http://example.com/rss.xml", "--limit", "2"});
+  ASSERT_EQ(loaded.code, 0) << loaded.err;
+  EXPECT_EQ(nlohmann::json::parse(loaded.out)["items"].size(), 4u);  // the file holds 4
+}
+
+TEST_F(CliTest, ParseSaveWithoutAddressFails) {
+  const CliRun run = Cli({"parse", "-", "--save"}, Fixture("image_before_items.xml"));
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.err, "文件名为空\n");
+}
+
+TEST_F(CliTest, DumpOfABrokenFileShowsWhatWasRead) {
+  Cli({"parse", std::string(GP_FIXTURES_DIR) + "/image_before_items.xml", "--url", "http://a/b",
+       "--save"});
+  const std::string file = home_.File("Data/ab");
+  const std::string bytes = ReadFileBytes(file);
+  WriteFileBytes(file, bytes.substr(0, bytes.size() - 2));
+  const CliRun run = Cli({"dump", file});
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.err, "读取文件失败！\n");
+  const auto doc = nlohmann::json::parse(run.out);
+  EXPECT_EQ(doc["url"], "http://a/b");
+  EXPECT_EQ(doc["items"].size(), 3u);
+}
+
+TEST_F(CliTest, SmallCommandsPrintTheirValue) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+  } cases[] = {
+      {{"datafile-name", "http://photo.example.com/feed.html"}, "otoexamplecomfeedht\n"},
+      {{"datafile-name", "http://example.com/新闻/"}, "examplecom新闻\n"},
+      {{"linkhash", "abc"}, "96354\n"},
+      {{"linkhash", "你好"}, "-1817560\n"},  // hashed as code-page bytes
+      {{"format-time", "yesterday"}, "YESTERDAY\n"},
+      {{"format-time", "2004/12/02 18:20"}, "2004/12/02 18:20\n"},
+  };
+  for (const Case& c : cases) {
+    const CliRun run = Cli(c.args);
+    EXPECT_EQ(run.code, 0) << c.args[0];
+    EXPECT_EQ(run.out, c.out) << c.args[0];
+  }
+}
+
+TEST_F(CliTest, FetchWritesTheBodyAndItsProgress) {
+  HttpTestServer server;
+  HttpTestServer::Response r;
+  r.body = std::string(3000, 'x');
+  r.blockSize = 1024;
+  server.Serve("/f", r);
+  const CliRun run = Cli({"fetch", server.Url("/f")});
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(run.out, r.body);
+  EXPECT_EQ(run.err, "34\n68\n100\n");
+
+  const CliRun failed = Cli({"fetch", "http://no-such-host.invalid/"});
+  EXPECT_EQ(failed.code, 1);
+  EXPECT_EQ(failed.out, "");
+}
+
+TEST_F(CliTest, WrongCommandLinesExitWithTwo) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {}, {"nonsense"}, {"parse"}, {"parse", "-", "--limit", "many"}, {"linkhash"}}) {
+    EXPECT_EQ(Cli(args).code, 2) << (args.empty() ? "" : args[0]);
+  }
+  const CliRun help = Cli({"--help"});
+  EXPECT_EQ(help.code, 0);
+  EXPECT_NE(help.out.find("parse FILE"), std::string::npos);
+}
+
+}  // namespace
