@@ -184,7 +184,11 @@ int DownloadUrl(const std::string& url, std::string& out, DownloadProgress* prog
   if (transfer.announced) {
     // A body shorter than announced is a failure, never a success padded with zeros.
     if (transfer.received != static_cast<size_t>(transfer.length)) return 0;
-    out.append(transfer.body);
+    if (out.empty()) {
+      out.swap(transfer.body);
+    } else {
+      out.append(transfer.body);
+    }
   }
   return 1;
 }

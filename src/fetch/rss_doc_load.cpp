@@ -8,15 +8,19 @@
 #include "store/store_texts.h"
 
 std::string CRssDoc::Load(const std::string& url, const std::string& text, int maxItems) {
+  return Load(url, std::string(text), maxItems);
+}
+
+std::string CRssDoc::Load(const std::string& url, std::string&& text, int maxItems) {
   m_strUrl = url;
   m_nMaxItems = maxItems;
   const std::string path = DataFilePath(url);
 
-  if (!text.empty()) return Parse(text);
+  if (!text.empty()) return Parse(std::move(text));
   if (FileExists(path)) return ReadDataFile(path);
 
   std::string downloaded;
   if (!DownloadUrl(url, downloaded, nullptr)) return store_texts::ConnectFailed();
-  if (!downloaded.empty()) return Parse(downloaded);
+  if (!downloaded.empty()) return Parse(std::move(downloaded));
   return ReadDataFile(path);
 }

@@ -166,41 +166,71 @@ class FeedReader {
   const std::string undatedTime_;
 };
 
-// Parses `text` the way the UTF-8 decision asks. Returns false when the library reports an
-// error; `textsInUtf8` tells whether the texts of `doc` are UTF-8.
-bool ParseFeed(std::string_view text, bool isUtf8, TiXmlDocument& doc, bool& textsInUtf8) {
-  std::string buffer;
+// The bytes TinyXML parses, made from the feed text as the UTF-8 decision asks.
+struct ParseSource {
+  std::string buffer;  // NUL-padded
   TiXmlEncoding encoding = TIXML_ENCODING_UTF8;
-  textsInUtf8 = true;
-  if (isUtf8) {
-    buffer.assign(text);
-  } else if (!TryAnsiToUtf8(text, buffer)) {
-    // Not code-page text: hand the bytes over as they are and let the library decide.
-    buffer.assign(text);
-    encoding = TIXML_ENCODING_UNKNOWN;
-    textsInUtf8 = false;
+  bool textsInUtf8 = true;  // the texts of the parsed document are UTF-8
+  bool transcoded = false;  // `buffer` is the feed converted from the code page
+
+  // Takes the text over: a feed taken as UTF-8 is parsed in place; a code-page feed is parsed
+  // converted, or as it is when it is not valid code-page text.
+  static ParseSource Make(std::string&& text, bool isUtf8) {
+    ParseSource source;
+    if (!isUtf8 && TryAnsiToUtf8(text, source.buffer)) {
+      source.transcoded = true;
+      std::string().swap(text);  // assigning an empty string would keep the memory
+    } else {
+      source.buffer = std::move(text);
+      if (!isUtf8) {
+        source.encoding = TIXML_ENCODING_UNKNOWN;  // let the library decide, as it always did
+        source.textsInUtf8 = false;
+      }
+    }
+    source.buffer.append(kPadding, '\0');
+    return source;
   }
-  buffer.append(kPadding, '\0');
-  doc.Parse(buffer.c_str(), nullptr, encoding);
-  return !doc.Error();
-}
+
+  // The feed text as it was handed in (a code-page feed converts back byte for byte).
+  std::string TakeOriginal() {
+    buffer.resize(buffer.size() - kPadding);
+    return transcoded ? Utf8ToAnsi(buffer, true) : std::move(buffer);
+  }
+
+  bool ParseInto(TiXmlDocument& doc) const {
+    doc.SetTabSize(0);  // no row and column bookkeeping: nothing reads them, and it costs a tenth
+    doc.Parse(buffer.c_str(), nullptr, encoding);
+    return !doc.Error();
+  }
+};
 
 }  // namespace
 
 std::string CRssDoc::Parse(const std::string& text) {
-  // The text ends at its first NUL.
-  const std::string_view feed(text.c_str(), std::strlen(text.c_str()));
-  if (!XmlDepthWithin(feed)) return store_texts::NotRss();
+  const size_t length = std::strlen(text.c_str());  // the text ends at its first NUL
+  std::string copy;
+  copy.reserve(length + kPadding);  // room for the padding: the copy is never moved again
+  copy.assign(text, 0, length);
+  return Parse(std::move(copy));
+}
 
-  bool isUtf8 = PredictIsUtf8(feed);
-  bool textsInUtf8 = true;
+std::string CRssDoc::Parse(std::string&& text) {
+  text.resize(std::strlen(text.c_str()));  // the text ends at its first NUL
+  if (!XmlDepthWithin(text)) return store_texts::NotRss();
+
+  bool isUtf8 = PredictIsUtf8(text);
+  ParseSource source = ParseSource::Make(std::move(text), isUtf8);
   TiXmlDocument doc;
-  if (!ParseFeed(feed, isUtf8, doc, textsInUtf8)) return store_texts::NotRss();
+  if (!source.ParseInto(doc)) return store_texts::NotRss();
   if (DocumentIsUtf8(doc) != isUtf8) {
+    // The declaration read differently in the whole document: parse again the other way.
     isUtf8 = !isUtf8;
     doc.Clear();
-    if (!ParseFeed(feed, isUtf8, doc, textsInUtf8)) return store_texts::NotRss();
+    source = ParseSource::Make(source.TakeOriginal(), isUtf8);
+    if (!source.ParseInto(doc)) return store_texts::NotRss();
   }
+  const bool textsInUtf8 = source.textsInUtf8;
+  std::string().swap(source.buffer);  // the model holds its own copies of every text
 
   const TiXmlElement* rss = doc.FirstChildElement("rss");
   const TiXmlElement* channel = rss ? rss->FirstChildElement("channel") : nullptr;

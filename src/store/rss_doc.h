@@ -42,10 +42,13 @@ class CRssDoc {
   // With text: parses it into this document. Without: reads the channel's data file, or
   // downloads and parses the feed when there is none. Error text, empty on success.
   std::string Load(const std::string& url, const std::string& text, int maxItems);
+  // The same, taking the text over: a large feed is then never held twice.
+  std::string Load(const std::string& url, std::string&& text, int maxItems);
   // Writes the channel's data file. Error text, empty on success.
   std::string Save() const;
   // Parses RSS 2.0 text into this document as it stands. Error text, empty on success.
   std::string Parse(const std::string& text);
+  std::string Parse(std::string&& text);
 
   // The file steps of Load and Save on an explicit path.
   std::string ReadDataFile(const std::string& path);
