@@ -1,0 +1,35 @@
+#pragma once
+
+// The record behind each channel node of the channel tree, and the label a channel shows.
+// Records live in one array for the whole run: a record is appended when its channel node is
+// made and never removed or moved (removal only sets bDeleted), so an index names the same
+// record until the program ends. Update workers get a copy of the array and report by index.
+
+#include <string>
+#include <vector>
+
+#include "store/rss_doc.h"
+
+struct ChannelEntry {
+  std::string strName;     // as the user sees it
+  std::string strLink;     // the feed's address; also names the data file
+  void* hItem = nullptr;   // the channel's node in the tree control; opaque below the views
+  int nAllNewsNum = 0;     // stored items, as last counted
+  int nUnReadNewsNum = 0;  // of those, unread
+  int nTTU = 60;           // update interval, minutes
+  int nMaxNewsNum = 500;   // items the channel keeps
+  int nNewNewsNum = 0;     // items announced by the notifier since it was last cleared
+  int bDeleted = 0;        // 1 once the channel's node has been removed
+  int bSelected = 0;       // read from config.xml and written back unchanged
+  int bUpdate = 0;         // in a worker's copy only: 1 marks a channel to fetch
+};
+
+using ChannelEntries = std::vector<ChannelEntry>;
+
+// "%s(%d/%d)": name, unread count, count of all stored items.
+std::string ChannelLabel(const ChannelEntry& entry);
+
+// Counts the document's items and its unread items and gives both to every live record whose
+// address equals the document's byte for byte. Returns the indexes of the records changed, in
+// index order, so the caller can relabel their nodes.
+std::vector<int> UpdateChannelCounts(ChannelEntries& entries, const CRssDoc& doc);

@@ -1,0 +1,188 @@
+#include "store/channel_tree.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/code_page.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+std::string Cp(const char* utf8) { return Utf8ToAnsi(utf8, true); }
+
+std::string Config(const std::string& treeBody) {
+  return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<config><tree>" + treeBody +
+         "</tree></config>\n";
+}
+
+class ChannelTreeTest : public ::testing::Test {
+ protected:
+  ChannelTree Read(const std::string& content) {
+    WriteFileBytes(Path(), content);
+    return LoadChannelTree(Path());
+  }
+  ChannelTree RoundTrip(const ChannelTree& tree) {
+    EXPECT_TRUE(SaveChannelTree(tree, Path()));
+    return LoadChannelTree(Path());
+  }
+  std::string Path() const { return dir_.File("config.xml"); }
+
+  TempDir dir_;
+};
+
+TEST_F(ChannelTreeTest, MissingFileGivesAnEmptyTreeAndWritesAnEmptyOne) {
+  ChannelTree tree = LoadChannelTree(Path());
+  EXPECT_TRUE(tree.roots.empty());
+  EXPECT_TRUE(tree.entries.empty());
+  ASSERT_TRUE(SaveChannelTree(tree, Path()));
+  const std::string written = ReadFileBytes(Path());
+  EXPECT_NE(written.find("<?xml version=\"1.0\" encoding=\"utf-8\" ?>"), std::string::npos);
+  EXPECT_NE(written.find("<config>"), std::string::npos);
+  EXPECT_NE(written.find("<tree />"), std::string::npos);
+}
+
+TEST_F(ChannelTreeTest, ChannelWithOnlyALinkTakesTheInitialValues) {
+  ChannelTree tree = Read(Config("<channel><link>http://a/rss</link></channel>"));
+  ASSERT_EQ(tree.entries.size(), 1u);
+  const ChannelEntry& e = tree.entries[0];
+  EXPECT_EQ(e.strName, "");
+  EXPECT_EQ(e.strLink, "http://a/rss");
+  EXPECT_EQ(e.nTTU, 60);
+  EXPECT_EQ(e.nMaxNewsNum, 500);
+  EXPECT_EQ(e.nAllNewsNum, 0);
+  EXPECT_EQ(e.bSelected, 0);
+  EXPECT_EQ(ChannelLabel(e), "(0/0)");
+}
+
+TEST_F(ChannelTreeTest, NumbersAreReadTheWayAtoiReadsThem) {
+  struct Case {
+    const char* text;
+    int value;
+  } cases[] = {{"abc", 0}, {"250 items", 250}, {"  42", 42},
+               {"-5", -5}, {"+7x", 7},         {"99999999999", 2147483647}};
+  for (const Case& c : cases) {
+    ChannelTree tree = Read(Config(std::string("<channel><link>l</link><TTU>") + c.text +
+                                   "</TTU><MaxNewsNum>" + c.text + "</MaxNewsNum></channel>"));
+    ASSERT_EQ(tree.entries.size(), 1u);
+    EXPECT_EQ(tree.entries[0].nTTU, c.value) << c.text;
+    EXPECT_EQ(tree.entries[0].nMaxNewsNum, c.value) << c.text;
+  }
+}
+
+TEST_F(ChannelTreeTest, EveryFieldIsReadInAnyOrderAndWrittenBack) {
+  ChannelTree tree = Read(
+      Config("<folder name='g' open='1'><channel><MaxNewsNum>250</MaxNewsNum><Selected>7</Selected>"
+             "<TTU>30</TTU><UnReadNewsNum>3</UnReadNewsNum><AllNewsNum>25</AllNewsNum>"
+             "<link>http://a/</link><name>n</name></channel></folder>"));
+  for (const ChannelTree& t : {tree, RoundTrip(tree)}) {
+    ASSERT_EQ(t.entries.size(), 1u);
+    const ChannelEntry& e = t.entries[0];
+    EXPECT_EQ(e.strName, "n");
+    EXPECT_EQ(e.strLink, "http://a/");
+    EXPECT_EQ(e.nAllNewsNum, 25);
+    EXPECT_EQ(e.nUnReadNewsNum, 3);
+    EXPECT_EQ(e.bSelected, 7);
+    EXPECT_EQ(e.nTTU, 30);
+    EXPECT_EQ(e.nMaxNewsNum, 250);
+  }
+  EXPECT_NE(ReadFileBytes(Path()).find("<Selected>7</Selected>"), std::string::npos);
+}
+
+TEST_F(ChannelTreeTest, NestedGroupsAndTopLevelChannelsKeepTheirPlaces) {
+  ChannelTree tree = Read(
+      Config("<channel><link>top</link></channel>"
+             "<folder name='outer' open='1'>"
+             "  <channel><link>in-outer</link></channel>"
+             "  <folder name='inner' open='0'><channel><link>in-inner</link></channel></folder>"
+             "  <channel><link>after-inner</link></channel>"
+             "</folder>"
+             "<folder name='empty' open='1'/>"));
+  for (const ChannelTree& t : {tree, RoundTrip(tree)}) {
+    ASSERT_EQ(t.roots.size(), 3u);
+    EXPECT_FALSE(t.roots[0].isGroup);
+    EXPECT_EQ(t.entries[t.roots[0].entry].strLink, "top");
+    const ChannelTreeNode& outer = t.roots[1];
+    EXPECT_TRUE(outer.isGroup);
+    EXPECT_EQ(outer.name, "outer");
+    EXPECT_TRUE(outer.open);
+    ASSERT_EQ(outer.children.size(), 3u);
+    EXPECT_EQ(t.entries[outer.children[0].entry].strLink, "in-outer");
+    EXPECT_EQ(outer.children[1].name, "inner");
+    EXPECT_FALSE(outer.children[1].open);
+    EXPECT_EQ(t.entries[outer.children[1].children[0].entry].strLink, "in-inner");
+    EXPECT_EQ(t.entries[outer.children[2].entry].strLink, "after-inner");
+    EXPECT_TRUE(t.roots[2].open);
+    EXPECT_TRUE(t.roots[2].children.empty());
+    // Records are numbered in the order of the file.
+    EXPECT_EQ(t.entries[3].strLink, "after-inner");
+  }
+}
+
+TEST_F(ChannelTreeTest, NamesTravelAsUtf8AndMarkupIsEscaped) {
+  ChannelTree tree;
+  ChannelTreeNode& group = tree.AddGroup("A&B <x>", true);
+  ChannelEntry entry;
+  entry.strName = Cp("新闻 \"&\"");
+  entry.strLink = "http://example.com/?a=1&b=\xD6\xD0";  // an address's bytes stay as they are
+  tree.AddChannel(entry, &group);
+  ChannelTree back = RoundTrip(tree);
+  const std::string file = ReadFileBytes(Path());
+  EXPECT_NE(file.find("name=\"A&amp;B &lt;x&gt;\""), std::string::npos);
+  EXPECT_NE(file.find("新闻"), std::string::npos);
+  EXPECT_NE(file.find("b=\xD6\xD0"), std::string::npos);
+  ASSERT_EQ(back.roots.size(), 1u);
+  EXPECT_EQ(back.roots[0].name, "A&B <x>");
+  EXPECT_EQ(back.entries[0].strName, entry.strName);
+  EXPECT_EQ(back.entries[0].strLink, entry.strLink);
+}
+
+TEST_F(ChannelTreeTest, MissingAttributesAndUnknownElementsAreTolerated) {
+  ChannelTree tree = Read(
+      Config("<!-- a comment --> text between <bookmark><channel><link>skipped</link></channel>"
+             "</bookmark><folder><channel><link>kept</link><name><!--c--></name></channel></folder>"
+             "<Channel><link>wrong case</link></Channel>"));
+  ASSERT_EQ(tree.roots.size(), 1u);
+  EXPECT_EQ(tree.roots[0].name, "");
+  EXPECT_FALSE(tree.roots[0].open);
+  ASSERT_EQ(tree.entries.size(), 1u);
+  EXPECT_EQ(tree.entries[0].strLink, "kept");
+}
+
+TEST_F(ChannelTreeTest, BrokenFilesGiveWhatWasReadBeforeTheFault) {
+  EXPECT_TRUE(Read("").roots.empty());
+  EXPECT_TRUE(Read("not xml").roots.empty());
+  EXPECT_TRUE(Read("<config><channel><link>x</link></channel></config>").roots.empty());
+  ChannelTree cut =
+      Read(Config("<channel><link>first</link></channel><channel><link>sec").substr(0, 105));
+  ASSERT_GE(cut.entries.size(), 1u);
+  EXPECT_EQ(cut.entries[0].strLink, "first");
+  std::string deep;
+  for (int i = 0; i < 50000; ++i)
+    deep += "<folder>";
+  EXPECT_TRUE(Read(Config(deep)).roots.empty());
+}
+
+TEST_F(ChannelTreeTest, ReadOnlyFileIsMadeWritableAndReplaced) {
+  WriteFileBytes(Path(), Config(""));
+  chmod(Path().c_str(), 0444);
+  ChannelTree tree;
+  ChannelEntry entry;
+  entry.strLink = "http://new/";
+  tree.AddChannel(entry);
+  ASSERT_TRUE(SaveChannelTree(tree, Path()));
+  struct stat st;
+  stat(Path().c_str(), &st);
+  EXPECT_TRUE(st.st_mode & S_IWUSR);
+  EXPECT_EQ(LoadChannelTree(Path()).entries.at(0).strLink, "http://new/");
+}
+
+TEST_F(ChannelTreeTest, FailedWriteIsReportedAndTouchesNothing) {
+  WriteFileBytes(Path(), Config("<channel><link>old</link></channel>"));
+  ChannelTree tree;
+  // A folder that cannot be made: its parent is a file.
+  EXPECT_FALSE(SaveChannelTree(tree, Path() + "/config.xml"));
+  EXPECT_EQ(LoadChannelTree(Path()).entries.at(0).strLink, "old");
+}
+
+}  // namespace
