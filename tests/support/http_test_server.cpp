@@ -169,8 +169,10 @@ void HttpTestServer::HandleConnection(int fd) {
 
 void HttpTestServer::Pause(int ms) const {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!Stopping() && std::chrono::steady_clock::now() < end) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  for (auto now = std::chrono::steady_clock::now(); !Stopping() && now < end;
+       now = std::chrono::steady_clock::now()) {
+    std::this_thread::sleep_for(
+        std::min<std::chrono::steady_clock::duration>(end - now, std::chrono::milliseconds(5)));
   }
 }
 

@@ -1,0 +1,88 @@
+#include "update_controller.h"
+
+void MarkAllChannels(ChannelEntries& entries) {
+  for (ChannelEntry& entry : entries)
+    entry.bUpdate = 1;
+}
+
+void MarkSelectedChannels(ChannelEntries& entries, const TreeSelection& selection) {
+  if (!selection.itemValue) return;
+  auto mark = [&entries](int value) {
+    if (value >= 0 && value < static_cast<int>(entries.size())) {
+      entries[static_cast<size_t>(value)].bUpdate = 1;
+    }
+  };
+  if (*selection.itemValue >= 0) {
+    mark(*selection.itemValue);
+    return;
+  }
+  // A group: its own channels; groups nested in it keep theirs.
+  for (int value : selection.childValues) {
+    if (value != -1) mark(value);
+  }
+}
+
+int TicksPerUpdate(int intervalMinutes) {
+  return (intervalMinutes < 15 ? 15 : intervalMinutes) / 15;
+}
+
+void MarkDueChannels(ChannelEntries& entries, int tick) {
+  for (ChannelEntry& entry : entries) {
+    if (entry.bDeleted == 0 && tick % TicksPerUpdate(entry.nTTU) == 0) entry.bUpdate = 1;
+  }
+}
+
+std::unique_ptr<UpdateJob> UpdateController::MakeJob(const ChannelEntries& entries) {
+  auto job = std::make_unique<UpdateJob>();
+  job->pFrame = &frame_;
+  job->pEntries = std::make_unique<ChannelEntries>(entries);
+  return job;
+}
+
+bool UpdateController::Start(UpdateSlot& slot, std::unique_ptr<UpdateJob> job,
+                             const CRssDoc& curDoc) {
+  // Read flags set by the user reach the data file before the worker reads it. An empty
+  // document (no channel shown) is refused without touching any file.
+  curDoc.Save();
+  return slot.Start(std::move(job));
+}
+
+bool UpdateController::OnUpdateAll(const ChannelEntries& entries, const CRssDoc& curDoc) {
+  if (m_hUpdateThread.Busy()) return false;
+  m_bUpdating = 1;
+  auto job = MakeJob(entries);
+  MarkAllChannels(*job->pEntries);
+  return Start(m_hUpdateThread, std::move(job), curDoc);
+}
+
+bool UpdateController::OnUpdateChannel(const ChannelEntries& entries,
+                                       const TreeSelection& selection, const CRssDoc& curDoc) {
+  if (m_hUpdateThread.Busy()) return false;
+  m_bUpdating = 1;
+  auto job = MakeJob(entries);
+  MarkSelectedChannels(*job->pEntries, selection);
+  return Start(m_hUpdateThread, std::move(job), curDoc);
+}
+
+bool UpdateController::StartAutoUpdateAll(const ChannelEntries& entries, const CRssDoc& curDoc) {
+  if (m_hAutoUpdateThread.Busy()) return false;
+  m_bUpdating = 1;
+  auto job = MakeJob(entries);
+  MarkAllChannels(*job->pEntries);
+  return Start(m_hAutoUpdateThread, std::move(job), curDoc);
+}
+
+void UpdateController::OnTimer(int id, const ChannelEntries& entries, const CRssDoc& curDoc) {
+  if (id != kUpdateTimerId) return;
+  if (!m_hAutoUpdateThread.Busy()) {
+    auto job = MakeJob(entries);
+    MarkDueChannels(*job->pEntries, m_nTimerTicks);
+    Start(m_hAutoUpdateThread, std::move(job), curDoc);
+  }
+  ++m_nTimerTicks;
+}
+
+void UpdateController::RequestStop() {
+  m_hUpdateThread.RequestStop();
+  m_hAutoUpdateThread.RequestStop();
+}

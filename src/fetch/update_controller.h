@@ -1,0 +1,70 @@
+#pragma once
+
+// How updates are started: the two commands, the start-up update and the 15-minute timer, each
+// handing one worker a copy of the channel records with the due channels marked. The main frame
+// owns one controller and routes its commands and timer here; the marking rules are free
+// functions, testable on their own.
+
+#include <optional>
+#include <vector>
+
+#include "fetch/update_slot.h"
+#include "store/channel_entry.h"
+#include "store/rss_doc.h"
+
+constexpr int kUpdateTimerId = 1;
+constexpr int kUpdateTimerMilliseconds = 15 * 60 * 1000;
+
+// The selected tree node for "更新(&U)": its item value (a record index, or -1 for a group) and,
+// for a group, the item values of its direct children. No value: nothing is selected.
+struct TreeSelection {
+  std::optional<int> itemValue;
+  std::vector<int> childValues;
+};
+
+// Marks every record.
+void MarkAllChannels(ChannelEntries& entries);
+// Marks the selected channel, or the channels directly inside the selected group.
+void MarkSelectedChannels(ChannelEntries& entries, const TreeSelection& selection);
+// The timer's rule: every live record whose period divides `tick`.
+void MarkDueChannels(ChannelEntries& entries, int tick);
+// A channel's period in ticks: its interval divided by 15, truncated; intervals under 15
+// minutes (only a hand-edited tree file has them) count as 15.
+int TicksPerUpdate(int intervalMinutes);
+
+class UpdateController {
+ public:
+  explicit UpdateController(FrameMessageSink& frame) : frame_(frame) {}
+
+  // "全部更新(&U)" (32776): every channel, in the command slot. False when the slot was busy.
+  bool OnUpdateAll(const ChannelEntries& entries, const CRssDoc& curDoc);
+  // "更新(&U)" (32777): the selected channel or group, in the command slot.
+  bool OnUpdateChannel(const ChannelEntries& entries, const TreeSelection& selection,
+                       const CRssDoc& curDoc);
+  // The start-up update: every channel, in the automatic slot.
+  bool StartAutoUpdateAll(const ChannelEntries& entries, const CRssDoc& curDoc);
+  // Timer `id`; timer 1 starts a worker for the due channels when the automatic slot is free,
+  // and counts the tick either way.
+  void OnTimer(int id, const ChannelEntries& entries, const CRssDoc& curDoc);
+  // The handler of WM_UPDATE_FINISHED.
+  void OnUpdateFinished() { m_bUpdating = 0; }
+
+  // Whether 32776 and 32777 are enabled.
+  bool CanUpdateAll() const { return !(m_bUpdating == 1 && m_hUpdateThread.Busy()); }
+  bool CanUpdateChannel(bool nodeSelected) const { return nodeSelected && CanUpdateAll(); }
+
+  // At close: both workers stop after their current channel.
+  void RequestStop();
+  bool AnyBusy() const { return m_hUpdateThread.Busy() || m_hAutoUpdateThread.Busy(); }
+
+  UpdateSlot m_hUpdateThread;      // the commands' slot
+  UpdateSlot m_hAutoUpdateThread;  // the start-up update's and the timer's slot
+  int m_bUpdating = 0;             // 1 while a command's or the start-up update's worker runs
+  int m_nTimerTicks = 1;           // the number of the next tick
+
+ private:
+  std::unique_ptr<UpdateJob> MakeJob(const ChannelEntries& entries);
+  bool Start(UpdateSlot& slot, std::unique_ptr<UpdateJob> job, const CRssDoc& curDoc);
+
+  FrameMessageSink& frame_;
+};

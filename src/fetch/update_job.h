@@ -1,0 +1,19 @@
+#pragma once
+
+// What an update worker is given: where to report, and its own copy of the channel records
+// with the channels to fetch marked (bUpdate = 1). Index j of the copy is index j of the tree's
+// records. The worker owns the job.
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include "fetch/frame_messages.h"
+#include "store/channel_entry.h"
+
+struct UpdateJob {
+  FrameMessageSink* pFrame = nullptr;
+  std::unique_ptr<ChannelEntries> pEntries;
+  // Set when the worker is to stop after its current channel; may be null.
+  std::shared_ptr<const std::atomic<bool>> stopRequested;
+};

@@ -1,0 +1,201 @@
+#include "fetch/update_worker.h"
+
+#include <atomic>
+
+#include <gtest/gtest.h>
+
+#include "fetch/update_test_support.h"
+#include "store/data_file_name.h"
+#include "support/http_test_server.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class UpdateWorkerTest : public ::testing::Test {
+ protected:
+  void ServeFeed(const std::string& path, const std::vector<std::string>& links) {
+    HttpTestServer::Response r;
+    r.body = FeedWithLinks(links);
+    server_.Serve(path, r);
+  }
+
+  // Stores a data file for `url` holding these links; the first `read` of them marked read.
+  void Store(const std::string& url, const std::vector<std::string>& links, int read = 0) {
+    CRssDoc doc;
+    ASSERT_EQ(doc.Load(url, FeedWithLinks(links), 500), "");
+    for (int i = 0; i < read; ++i)
+      doc.MarkRead(i);
+    ASSERT_EQ(doc.Save(), "");
+  }
+
+  CRssDoc StoredDoc(const std::string& url) {
+    CRssDoc doc;
+    EXPECT_EQ(doc.ReadDataFile(DataFilePath(url)), "");
+    return doc;
+  }
+
+  void Run(ChannelEntries entries, std::shared_ptr<std::atomic<bool>> stop = nullptr) {
+    auto job = std::make_unique<UpdateJob>();
+    job->pFrame = &frame_;
+    job->pEntries = std::make_unique<ChannelEntries>(std::move(entries));
+    job->stopRequested = stop;
+    UpdateThreadProc(std::move(job));
+  }
+
+  StateFolder state_;
+  HttpTestServer server_;
+  RecordingFrame frame_;
+};
+
+TEST_F(UpdateWorkerTest, SuccessWithNewItems) {
+  const std::string url = server_.Url("/a.xml");
+  ServeFeed("/a.xml", {"http://x/1", "http://x/2", "http://x/3"});
+  Store(url, {"http://x/1"}, 1);
+  Run({Channel("甲", url)});
+  EXPECT_EQ(frame_.Lines(),
+            (Lines{"1125 0 0", "1128 0 2", "1126 " + url + " 2 3", "1127 0", "1125 0 1", "1129"}));
+  ASSERT_EQ(frame_.newItems_.size(), 1u);
+  EXPECT_EQ(frame_.newItems_[0][0].m_strLink, "http://x/2");
+  const CRssDoc saved = StoredDoc(url);
+  ASSERT_EQ(saved.GetItemCount(), 3);
+  EXPECT_EQ(saved.GetItem(0).m_bRead, 1);  // the stored read flag survives the merge
+  EXPECT_EQ(server_.Hits("/a.xml"), 1);
+}
+
+TEST_F(UpdateWorkerTest, SuccessWithNothingNewSendsNoNewItems) {
+  const std::string url = server_.Url("/a.xml");
+  ServeFeed("/a.xml", {"http://x/1", "http://x/2"});
+  Store(url, {"http://x/1", "http://x/2"}, 1);
+  Run({Channel("甲", url)});
+  EXPECT_EQ(frame_.Lines(),
+            (Lines{"1125 0 0", "1126 " + url + " 1 2", "1127 0", "1125 0 1", "1129"}));
+}
+
+TEST_F(UpdateWorkerTest, FailuresAreReportedAndTheWorkerGoesOn) {
+  HttpTestServer::Response page;
+  page.status = 404;
+  page.body = "<html>gone</html>";
+  server_.Serve("/page", page);
+  const int closedPort = [] {
+    HttpTestServer gone;
+    return gone.Port();
+  }();
+  const std::string offline = "http://127.0.0.1:" + std::to_string(closedPort) + "/rss";
+  const std::string good = server_.Url("/good.xml");
+  ServeFeed("/good.xml", {"http://x/1"});
+  Store(offline, {"http://kept/1"});
+
+  Run({Channel("断网", offline), Channel("网页", server_.Url("/page")), Channel("好", good)});
+  EXPECT_EQ(frame_.Lines(),
+            (Lines{"1125 0 0", "1132 更新频道\"断网\"失败！请查看网络连接稍后再试。", "1125 0 1",
+                   "1125 1 0", "1132 更新频道\"网页\"失败！不是有效RSS文件格式。", "1125 1 1",
+                   "1125 2 0", "1126 " + good + " 1 1", "1127 2", "1125 2 1", "1129"}));
+  EXPECT_EQ(StoredDoc(offline).GetItem(0).m_strLink, "http://kept/1");  // untouched
+}
+
+TEST_F(UpdateWorkerTest, ChannelWithoutDataFileIsFetchedTwiceAndAnnouncesNothing) {
+  const std::string url = server_.Url("/new.xml");
+  ServeFeed("/new.xml", {"http://x/1", "http://x/2"});
+  Run({Channel("新", url)});
+  EXPECT_EQ(frame_.Lines(),
+            (Lines{"1125 0 0", "1126 " + url + " 2 2", "1127 0", "1125 0 1", "1129"}));
+  EXPECT_EQ(server_.Hits("/new.xml"), 2);
+  EXPECT_EQ(StoredDoc(url).GetItemCount(), 2);
+}
+
+TEST_F(UpdateWorkerTest, DeletedAndUnmarkedRecordsAreSkipped) {
+  ServeFeed("/a.xml", {"http://x/1"});
+  const std::string url = server_.Url("/a.xml");
+  ChannelEntry deleted = Channel("删", url);
+  deleted.bDeleted = 1;
+  Run({deleted, Channel("未选", url, 0), Channel("选", url)});
+  const Lines lines = frame_.Lines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), "1125 2 0");
+  EXPECT_EQ(lines.back(), "1129");
+  for (const std::string& line : lines) {
+    EXPECT_EQ(line.find("1125 0"), std::string::npos);
+    EXPECT_EQ(line.find("1125 1"), std::string::npos);
+  }
+}
+
+TEST_F(UpdateWorkerTest, UnreadableDataFileIsRebuiltFromTheFeed) {
+  const std::string url = server_.Url("/a.xml");
+  ServeFeed("/a.xml", {"http://x/1", "http://x/2"});
+  Store(url, {"http://x/1", "http://x/2"}, 2);
+  const std::string path = DataFilePath(url);
+  const std::string bytes = ReadFileBytes(path);
+  WriteFileBytes(path, bytes.substr(0, bytes.size() - 5));
+  Run({Channel("坏", url)});
+  EXPECT_EQ(frame_.Lines(),
+            (Lines{"1125 0 0", "1128 0 2", "1126 " + url + " 2 2", "1127 0", "1125 0 1", "1129"}));
+  EXPECT_EQ(StoredDoc(url).GetItemCount(), 2);
+}
+
+TEST_F(UpdateWorkerTest, TheItemLimitOfTheRecordApplies) {
+  const std::string url = server_.Url("/a.xml");
+  ServeFeed("/a.xml", {"http://x/3", "http://x/4"});
+  Store(url, {"http://x/1", "http://x/2"});
+  ChannelEntry entry = Channel("限", url);
+  entry.nMaxNewsNum = 3;
+  Run({entry});
+  const CRssDoc saved = StoredDoc(url);
+  ASSERT_EQ(saved.GetItemCount(), 3);
+  EXPECT_EQ(saved.GetItem(0).m_strLink, "http://x/2");
+  EXPECT_EQ(saved.GetItem(2).m_strLink, "http://x/4");
+}
+
+TEST_F(UpdateWorkerTest, AskedToStopItEndsAfterTheCurrentChannel) {
+  ServeFeed("/a.xml", {"http://x/1"});
+  const std::string url = server_.Url("/a.xml");
+  auto stop = std::make_shared<std::atomic<bool>>(false);
+  class StoppingFrame : public FrameMessageSink {
+   public:
+    StoppingFrame(RecordingFrame& inner, std::atomic<bool>& stop) : inner_(inner), stop_(stop) {}
+    void SendToFrame(FrameMessage m) override {
+      if (m.msg == WM_CHANNEL_UPDATING && m.lParam == 0) stop_ = true;  // the window closes
+      inner_.SendToFrame(std::move(m));
+    }
+
+   private:
+    RecordingFrame& inner_;
+    std::atomic<bool>& stop_;
+  } stopping(frame_, *stop);
+  auto job = std::make_unique<UpdateJob>();
+  job->pFrame = &stopping;
+  job->pEntries = std::make_unique<ChannelEntries>(
+      ChannelEntries{Channel("一", url), Channel("二", url), Channel("三", url)});
+  job->stopRequested = stop;
+  UpdateThreadProc(std::move(job));
+  EXPECT_EQ(frame_.Lines(),
+            (Lines{"1125 0 0", "1126 " + url + " 1 1", "1127 0", "1125 0 1", "1129"}));
+}
+
+TEST_F(UpdateWorkerTest, NoReadFlagIsLostWhenASaveRacesTheMerge) {
+  const std::string url = server_.Url("/a.xml");
+  Store(url, {"http://x/1"});
+  CRssDoc shown;  // the channel as the reader shows it; the user reads its item
+  ASSERT_EQ(shown.Load(url, "", 500), "");
+  shown.MarkRead(0);
+
+  CRssDoc fresh;
+  ASSERT_EQ(fresh.Load(url, FeedWithLinks({"http://x/1", "http://x/2"}), 500), "");
+  CRssDoc stored;
+  RssItemArray newItems;
+  std::atomic<bool> savedDuringStep{false};
+  std::thread reader;
+  MergeIntoDataFile(url, 500, fresh, stored, newItems, [&] {
+    // Between the worker's read and its write, the reader saves the read flag.
+    reader = std::thread([&] {
+      shown.Save();
+      savedDuringStep = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(savedDuringStep) << "a save fell inside the worker's step";
+  });
+  reader.join();
+  EXPECT_EQ(StoredDoc(url).GetItem(0).m_bRead, 1);
+}
+
+}  // namespace
