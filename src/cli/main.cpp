@@ -9,6 +9,7 @@
 
 #include "cli/cli_args.h"
 #include "cli/feed_commands.h"
+#include "cli/tree_commands.h"
 #include "fetch/download.h"
 #include "platform/paths.h"
 #include "version.h"
@@ -35,6 +36,9 @@ const char kHelp[] =
     "  datafile-name URL      频道地址对应的数据文件名\n"
     "  linkhash TEXT          链接散列值\n"
     "  format-time TEXT       发布时间的显示形式\n"
+    "  list                   列出 config.xml 中的频道树\n"
+    "  update [--channel INDEX ...]\n"
+    "                         更新全部 (或指定序号的) 频道, 每条消息一行\n"
     "\n"
     "参数按 UTF-8 读取, 输出为 UTF-8。成功时退出码为 0, 失败为 1, 命令行有误为 2。\n";
 
@@ -49,6 +53,8 @@ const std::map<std::string, Command>& Commands() {
       {"datafile-name", CmdDataFileName},
       {"linkhash", CmdLinkHash},
       {"format-time", CmdFormatTime},
+      {"list", CmdList},
+      {"update", CmdUpdate},
   };
   return commands;
 }

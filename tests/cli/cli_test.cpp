@@ -148,6 +148,51 @@ TEST_F(CliTest, FetchWritesTheBodyAndItsProgress) {
   EXPECT_EQ(failed.out, "");
 }
 
+TEST_F(CliTest, ListPrintsTheTreeFromTheTreeFile) {
+  WriteFileBytes(home_.File("config.xml"),
+                 "<?xml version=\"1.0\" encoding=\"utf-8\"?><config><tree>"
+                 "<folder name=\"科技\" open=\"1\"><channel><name>新闻</name>"
+                 "<link>http://a/rss</link><AllNewsNum>25</AllNewsNum>"
+                 "<UnReadNewsNum>3</UnReadNewsNum></channel>"
+                 "<folder name=\"深\" open=\"0\"/></folder>"
+                 "<channel><link>http://top/</link></channel></tree></config>");
+  const CliRun run = Cli({"list"});
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(run.out, "[+] 科技\n  新闻(3/25)\thttp://a/rss\n  [-] 深\n(0/0)\thttp://top/\n");
+  EXPECT_EQ(Cli({"list"}).code, 0);
+  EXPECT_EQ(Cli({"list", "extra"}).code, 2);
+}
+
+TEST_F(CliTest, UpdatePrintsEveryMessageAndWritesOnlyDataFiles) {
+  HttpTestServer server;
+  HttpTestServer::Response feed;
+  feed.body = Fixture("image_before_items.xml");
+  server.Serve("/a.xml", feed);
+  const std::string config =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?><config><tree><folder name=\"g\" open=\"1\">"
+      "<channel><name>好</name><link>" +
+      server.Url("/a.xml") +
+      "</link></channel>"
+      "<channel><name>坏</name><link>http://no-such-host.invalid/</link></channel>"
+      "</folder></tree></config>";
+  WriteFileBytes(home_.File("config.xml"), config);
+
+  const CliRun all = Cli({"update"});
+  EXPECT_EQ(all.code, 1);  // one channel failed
+  EXPECT_EQ(all.out,
+            "1125 0 0\n1126 " + server.Url("/a.xml") +
+                " 4 4\n1127 0\n1125 0 1\n"
+                "1125 1 0\n1132 更新频道\"坏\"失败！请查看网络连接稍后再试。\n1125 1 1\n1129\n");
+  EXPECT_EQ(ReadFileBytes(home_.File("config.xml")), config);
+  EXPECT_FALSE(
+      ReadFileBytes(home_.File("Data/127001" + std::to_string(server.Port()) + "a")).empty());
+
+  const CliRun one = Cli({"update", "--channel", "0"});
+  EXPECT_EQ(one.code, 0);
+  EXPECT_EQ(one.out, "1125 0 0\n1126 " + server.Url("/a.xml") + " 4 4\n1127 0\n1125 0 1\n1129\n");
+  EXPECT_EQ(Cli({"update", "--channel", "2"}).code, 2);
+}
+
 TEST_F(CliTest, WrongCommandLinesExitWithTwo) {
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {}, {"nonsense"}, {"parse"}, {"parse", "-", "--limit", "many"}, {"linkhash"}}) {
