@@ -1,0 +1,178 @@
+// Update benchmark: the time and peak memory of `gleanpost-cli update` over a folder of feeds
+// served on 127.0.0.1, in three phases:
+//   first    no data files yet (each channel is fetched twice),
+//   second   every item stored already,
+//   latency  the second again, each answer delayed.
+//
+//   update_bench CORPUS_DIR [--latency-ms N] [--urls FILE] [--cli PATH]
+//
+// The feeds (feed_*.xml) are served by a loopback server of this program's own, in a process of
+// its own, so that the measured peak memory is the tool's alone (a child forked from a process
+// that holds the corpus would count those pages too). --urls names a file of addresses, one a
+// line, served by another server instead (e.g. the kit's serve.py; give it its latency yourself).
+
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/paths.h"
+#include "store/channel_tree.h"
+#include "support/http_test_server.h"
+
+namespace {
+
+struct Measure {
+  double seconds = 0;
+  double peakMb = 0;
+  int exitCode = -1;
+};
+
+Measure RunUpdate(const std::string& cli, const std::string& home) {
+  std::fflush(stdout);  // or the child would print it again
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t child = fork();
+  if (child == 0) {
+    if (!std::freopen("/dev/null", "w", stdout)) _exit(127);
+    execl(cli.c_str(), cli.c_str(), "--home", home.c_str(), "update", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  wait4(child, &status, 0, &usage);
+  Measure m;
+  m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  m.peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  m.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return m;
+}
+
+std::vector<std::string> FeedFiles(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("feed_", 0) == 0 && entry.path().extension() == ".xml") names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// Serves every feed of the folder until killed; the answer delay is read from `delay` at each
+// request. Writes the port to `portPipe` once it listens.
+[[noreturn]] void ServeCorpus(const std::string& corpus, const std::vector<std::string>& names,
+                              std::atomic<int>* delay, int portPipe) {
+  HttpTestServer server;
+  for (const std::string& name : names) {
+    HttpTestServer::Response r;
+    r.body = ReadAll(corpus + "/" + name);
+    r.headers = {{"Content-Type", "application/rss+xml"}};
+    server.Serve("/" + name, HttpTestServer::Generator([r, delay] {
+                   HttpTestServer::Response answer = r;
+                   answer.delayMs = delay->load();
+                   return answer;
+                 }));
+  }
+  const int port = server.Port();
+  if (write(portPipe, &port, sizeof(port)) != sizeof(port)) _exit(1);
+  for (;;)
+    pause();
+}
+
+void Print(const char* phase, const Measure& m) {
+  std::printf("%-8s %7.2f s  peak %6.1f MB  exit %d\n", phase, m.seconds, m.peakMb, m.exitCode);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr,
+                 "usage: update_bench CORPUS_DIR [--latency-ms N] [--urls FILE] [--cli PATH]\n");
+    return 2;
+  }
+  const std::string corpus = argv[1];
+  int latencyMs = 50;
+  std::string urlsFile;
+  std::string cli = GetExecutableDir() + "gleanpost-cli";
+  for (int i = 2; i + 1 < argc; i += 2) {
+    const std::string option = argv[i];
+    if (option == "--latency-ms") latencyMs = std::atoi(argv[i + 1]);
+    if (option == "--urls") urlsFile = argv[i + 1];
+    if (option == "--cli") cli = argv[i + 1];
+  }
+
+  // The delay lives in memory shared with the server's process.
+  auto* delay =
+      static_cast<std::atomic<int>*>(mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE,
+                                          MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+  new (delay) std::atomic<int>(0);
+  pid_t serverPid = -1;
+  std::vector<std::string> urls;
+  if (urlsFile.empty()) {
+    const std::vector<std::string> names = FeedFiles(corpus);
+    int ports[2];
+    if (pipe(ports) != 0) return 1;
+    std::fflush(stdout);
+    serverPid = fork();
+    if (serverPid == 0) ServeCorpus(corpus, names, delay, ports[1]);
+    int port = 0;
+    if (read(ports[0], &port, sizeof(port)) != sizeof(port)) return 1;
+    for (const std::string& name : names) {
+      urls.push_back("http://127.0.0.1:" + std::to_string(port) + "/" + name);
+    }
+  } else {
+    std::ifstream list(urlsFile);
+    for (std::string line; std::getline(list, line);) {
+      if (!line.empty()) urls.push_back(line);
+    }
+  }
+  if (urls.empty()) {
+    std::fprintf(stderr, "no feeds to serve\n");
+    return 1;
+  }
+
+  const std::string home = std::filesystem::temp_directory_path().string() + "/gp-update-bench-" +
+                           std::to_string(getpid()) + "/";
+  ChannelTree tree;
+  ChannelTreeNode& group = tree.AddGroup("bench", true);
+  for (size_t i = 0; i < urls.size(); ++i) {
+    ChannelEntry entry;
+    entry.strName = "feed " + std::to_string(i);
+    entry.strLink = urls[i];
+    tree.AddChannel(entry, &group);
+  }
+  SaveChannelTree(tree, home + "config.xml");
+
+  std::printf("%zu channels, cli %s\n", urls.size(), cli.c_str());
+  Print("first", RunUpdate(cli, home));
+  Print("second", RunUpdate(cli, home));
+  if (urlsFile.empty()) {
+    delay->store(latencyMs);
+    char label[32];
+    std::snprintf(label, sizeof(label), "+%dms", latencyMs);
+    Print(label, RunUpdate(cli, home));
+  }
+  if (serverPid > 0) {
+    kill(serverPid, SIGKILL);
+    waitpid(serverPid, nullptr, 0);
+  }
+  std::filesystem::remove_all(home);
+  return 0;
+}
