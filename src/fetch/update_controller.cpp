@@ -47,12 +47,17 @@ bool UpdateController::Start(UpdateSlot& slot, std::unique_ptr<UpdateJob> job,
   return slot.Start(std::move(job));
 }
 
-bool UpdateController::OnUpdateAll(const ChannelEntries& entries, const CRssDoc& curDoc) {
-  if (m_hUpdateThread.Busy()) return false;
+bool UpdateController::StartAll(UpdateSlot& slot, const ChannelEntries& entries,
+                                const CRssDoc& curDoc) {
+  if (slot.Busy()) return false;
   m_bUpdating = 1;
   auto job = MakeJob(entries);
   MarkAllChannels(*job->pEntries);
-  return Start(m_hUpdateThread, std::move(job), curDoc);
+  return Start(slot, std::move(job), curDoc);
+}
+
+bool UpdateController::OnUpdateAll(const ChannelEntries& entries, const CRssDoc& curDoc) {
+  return StartAll(m_hUpdateThread, entries, curDoc);
 }
 
 bool UpdateController::OnUpdateChannel(const ChannelEntries& entries,
@@ -65,11 +70,7 @@ bool UpdateController::OnUpdateChannel(const ChannelEntries& entries,
 }
 
 bool UpdateController::StartAutoUpdateAll(const ChannelEntries& entries, const CRssDoc& curDoc) {
-  if (m_hAutoUpdateThread.Busy()) return false;
-  m_bUpdating = 1;
-  auto job = MakeJob(entries);
-  MarkAllChannels(*job->pEntries);
-  return Start(m_hAutoUpdateThread, std::move(job), curDoc);
+  return StartAll(m_hAutoUpdateThread, entries, curDoc);
 }
 
 void UpdateController::OnTimer(int id, const ChannelEntries& entries, const CRssDoc& curDoc) {

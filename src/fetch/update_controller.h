@@ -65,6 +65,7 @@ class UpdateController {
  private:
   std::unique_ptr<UpdateJob> MakeJob(const ChannelEntries& entries);
   bool Start(UpdateSlot& slot, std::unique_ptr<UpdateJob> job, const CRssDoc& curDoc);
+  bool StartAll(UpdateSlot& slot, const ChannelEntries& entries, const CRssDoc& curDoc);
 
   FrameMessageSink& frame_;
 };

@@ -10,6 +10,20 @@ const std::vector<std::string> kConfigNames = {
     "Config/TTU",        "Config/MaxSave", "Config/NewsTime", "Config/ShowNews",
     "Config/ListColumn", "Config/ListAsc", "Config/ReadType", "Config/UpdateAll"};
 
+// Every value away from its default.
+AppSettings Changed() {
+  AppSettings s;
+  s.m_nTTU = 30;
+  s.m_nMaxSave = 10;
+  s.m_nNewsTime = 5;
+  s.m_bShowNews = 0;
+  s.m_nListColumn = 1;
+  s.m_bListAsc = 1;
+  s.m_nReadType = 1;
+  s.m_bUpdateAll = 0;
+  return s;
+}
+
 TEST(AppSettings, DefaultsWhenNothingIsStored) {
   MemoryProfile profile;
   AppSettings s;
@@ -28,16 +42,7 @@ TEST(AppSettings, DefaultsWhenNothingIsStored) {
 
 TEST(AppSettings, WritesAndReadsTheEightValuesByName) {
   MemoryProfile profile;
-  AppSettings s;
-  s.m_nTTU = 30;
-  s.m_nMaxSave = 10;
-  s.m_nNewsTime = 5;
-  s.m_bShowNews = 0;
-  s.m_nListColumn = 1;
-  s.m_bListAsc = 1;
-  s.m_nReadType = 1;
-  s.m_bUpdateAll = 0;
-  s.WriteSettings(profile);
+  Changed().WriteSettings(profile);
   EXPECT_EQ(profile.writes, kConfigNames);
   EXPECT_EQ(profile.values["Config/ListColumn"], 1);
   AppSettings back;
@@ -52,16 +57,8 @@ TEST(AppSettings, WritesAndReadsTheEightValuesByName) {
   EXPECT_EQ(back.m_bUpdateAll, 0);
 }
 
-TEST(AppSettings, RestoreDefaultsKeepsTheSortOrderAndWritesNothing) {
-  AppSettings s;
-  s.m_nTTU = 30;
-  s.m_nMaxSave = 10;
-  s.m_nNewsTime = 5;
-  s.m_bShowNews = 0;
-  s.m_nListColumn = 1;
-  s.m_bListAsc = 1;
-  s.m_nReadType = 1;
-  s.m_bUpdateAll = 0;
+TEST(AppSettings, RestoreDefaultsKeepsTheSortOrder) {
+  AppSettings s = Changed();
   s.RestoreDefaults();
   EXPECT_EQ(s.m_nTTU, 60);
   EXPECT_EQ(s.m_nMaxSave, 500);
