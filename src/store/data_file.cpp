@@ -79,7 +79,7 @@ std::string CRssDoc::WriteDataFile(const std::string& path) const {
 }
 
 std::string CRssDoc::ReadDataFile(const std::string& path) {
-  DataFileLock lock(path);
+  DataFileLock lock(path, DataFileLock::kRead);
   ArchiveReader in(path);
   if (!in.IsOpen()) return std::string();
 

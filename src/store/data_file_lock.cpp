@@ -20,9 +20,10 @@ std::recursive_mutex& ProcessLock() {
 int g_depth = 0;
 int g_lockFd = -1;
 
-int OpenLockFile(const std::string& dataFilePath) {
+int OpenLockFile(const std::string& dataFilePath, DataFileLock::Purpose purpose) {
   const std::string path = DirectoryOf(dataFilePath) + "/.lock";
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  const int create = purpose == DataFileLock::kWrite ? O_CREAT : 0;
+  int fd = open(path.c_str(), O_RDWR | create | O_CLOEXEC, 0666);
   // A read-only folder: lock the file if it is there; nothing can be written anyway.
   if (fd < 0) fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   return fd;
@@ -30,10 +31,10 @@ int OpenLockFile(const std::string& dataFilePath) {
 
 }  // namespace
 
-DataFileLock::DataFileLock(const std::string& dataFilePath) {
+DataFileLock::DataFileLock(const std::string& dataFilePath, Purpose purpose) {
   ProcessLock().lock();
   if (g_depth++ > 0) return;
-  g_lockFd = OpenLockFile(dataFilePath);
+  g_lockFd = OpenLockFile(dataFilePath, purpose);
   if (g_lockFd >= 0) {
     while (flock(g_lockFd, LOCK_EX) != 0 && errno == EINTR) {
     }

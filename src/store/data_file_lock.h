@@ -10,7 +10,10 @@
 
 class DataFileLock {
  public:
-  explicit DataFileLock(const std::string& dataFilePath);
+  enum Purpose { kRead, kWrite };
+  // A read does not create the lock file: files are replaced whole, so a read alone can never
+  // see half a file, and reading a data file elsewhere leaves nothing behind in its folder.
+  explicit DataFileLock(const std::string& dataFilePath, Purpose purpose = kWrite);
   ~DataFileLock();
   DataFileLock(const DataFileLock&) = delete;
   DataFileLock& operator=(const DataFileLock&) = delete;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/paths.h"
 #include "support/fixtures.h"
 #include "support/http_test_server.h"
 #include "support/temp_dir.h"
@@ -84,6 +85,11 @@ TEST_F(CliTest, ParseSaveWritesTheDataFileThatDumpReads) {
 
   const CliRun dumped = Cli({"dump", file});
   ASSERT_EQ(dumped.code, 0) << dumped.err;
+  // Reading a copy elsewhere leaves nothing beside it.
+  TempDir elsewhere;
+  WriteFileBytes(elsewhere.File("copy"), ReadFileBytes(file));
+  EXPECT_EQ(Cli({"dump", elsewhere.File("copy")}).code, 0);
+  EXPECT_FALSE(FileExists(elsewhere.File(".lock")));
   auto parsed = nlohmann::json::parse(saved.out);
   parsed["maxItems"] = 2147483647;
   EXPECT_EQ(nlohmann::json::parse(dumped.out), parsed);
