@@ -25,7 +25,7 @@ class HttpTestServer {
     long long announcedLength = -1;  // >= 0: announce this instead of the body's size
     size_t blockSize = 0;            // > 0: send the body in blocks of this size ...
     int pauseMs = 20;                // ... with this pause after each
-    int headerPauseMs = 20;          // pause between the headers and blocked body
+    int headerPauseMs = 100;  // pause between the headers and a blocked body, so they arrive apart
     size_t closeAfter = static_cast<size_t>(-1);  // close after this many body bytes
     bool stall = false;    // read the request, then answer nothing until the client goes away
     bool endless = false;  // after the headers, send blocks of the body until the client goes
