@@ -59,7 +59,6 @@ struct Transfer {
   bool announced = false;
   curl_off_t length = 0;
   std::string body;  // the body of an announced length, until it has arrived whole
-  size_t received = 0;
   int percent = 0;
   bool refused = false;
 
@@ -77,13 +76,14 @@ struct Transfer {
   // One block of at most kBlockSize bytes; false stops the transfer.
   bool TakeBlock(const char* data, size_t size) {
     if (announced) {
-      if (received + size > static_cast<size_t>(length)) return false;
-      if (body.capacity() < received + size) {
+      const size_t received = body.size() + size;
+      if (received > static_cast<size_t>(length)) return false;
+      // Grow with what arrives, never beyond the announced length.
+      if (body.capacity() < received) {
         body.reserve(
-            std::min(static_cast<size_t>(length), std::max(body.capacity() * 2, received + size)));
+            std::min(static_cast<size_t>(length), std::max(body.capacity() * 2, received)));
       }
       body.append(data, size);
-      received += size;
       percent =
           static_cast<int>(static_cast<double>(received) / static_cast<double>(length) * 100.0);
     } else {
@@ -183,7 +183,7 @@ int DownloadUrl(const std::string& url, std::string& out, DownloadProgress* prog
   if (rc != CURLE_OK) return 0;
   if (transfer.announced) {
     // A body shorter than announced is a failure, never a success padded with zeros.
-    if (transfer.received != static_cast<size_t>(transfer.length)) return 0;
+    if (transfer.body.size() != static_cast<size_t>(transfer.length)) return 0;
     if (out.empty()) {
       out.swap(transfer.body);
     } else {

@@ -14,9 +14,9 @@ std::string CRssDoc::Load(const std::string& url, const std::string& text, int m
 std::string CRssDoc::Load(const std::string& url, std::string&& text, int maxItems) {
   m_strUrl = url;
   m_nMaxItems = maxItems;
-  const std::string path = DataFilePath(url);
-
   if (!text.empty()) return Parse(std::move(text));
+
+  const std::string path = DataFilePath(url);
   if (FileExists(path)) return ReadDataFile(path);
 
   std::string downloaded;

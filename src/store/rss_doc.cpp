@@ -35,14 +35,15 @@ int CRssDoc::GetUnreadCount() const {
                                         [](const RssItem& item) { return item.m_bRead == 0; }));
 }
 
-void CRssDoc::TrimToLimit(int limit) {
-  const long long excess = static_cast<long long>(GetItemCount()) - limit;
-  if (excess <= 0) return;
-  const auto drop = static_cast<size_t>(std::min<long long>(excess, GetItemCount()));
-  m_items.erase(m_items.begin(), m_items.begin() + static_cast<std::ptrdiff_t>(drop));
-}
-
 namespace {
+
+// Removes items from position 0 while more than `keep` remain (`keep` may be negative).
+void DropOldestBeyond(RssItemArray& items, long long keep) {
+  const long long excess = static_cast<long long>(items.size()) - keep;
+  if (excess <= 0) return;
+  const auto drop = static_cast<size_t>(std::min<long long>(excess, items.size()));
+  items.erase(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(drop));
+}
 
 bool SameLink(const RssItem& stored, const RssItem& fresh) {
   if (stored.m_nLinkHash != 0 && fresh.m_nLinkHash != 0 &&
@@ -53,6 +54,8 @@ bool SameLink(const RssItem& stored, const RssItem& fresh) {
 }
 
 }  // namespace
+
+void CRssDoc::TrimToLimit(int limit) { DropOldestBeyond(m_items, limit); }
 
 void CRssDoc::Merge(const CRssDoc& fresh, RssItemArray& newItems) {
   m_strUrl = fresh.m_strUrl;
@@ -68,11 +71,7 @@ void CRssDoc::Merge(const CRssDoc& fresh, RssItemArray& newItems) {
   if (added == 0) return;
 
   // Make room for the new items by dropping the oldest, then append them in feed order.
-  const long long excess = static_cast<long long>(GetItemCount()) + added - m_nMaxItems;
-  if (excess > 0) {
-    const auto drop = static_cast<size_t>(std::min<long long>(excess, GetItemCount()));
-    m_items.erase(m_items.begin(), m_items.begin() + static_cast<std::ptrdiff_t>(drop));
-  }
+  DropOldestBeyond(m_items, static_cast<long long>(m_nMaxItems) - added);
   m_items.insert(m_items.end(), newItems.begin() + static_cast<std::ptrdiff_t>(firstNew),
                  newItems.end());
 }
