@@ -54,6 +54,36 @@ bool PredictIsUtf8(std::string_view text) {
   return DocumentIsUtf8(doc);
 }
 
+// Which element fills which header slot.
+struct HeaderSlot {
+  const char* element;
+  std::string RssChannelInfo::*field;
+};
+
+// Children of <channel>. <category> writes webMaster's slot: the later of the two wins.
+constexpr HeaderSlot kHeaderSlots[] = {
+    {"title", &RssChannelInfo::m_strTitle},
+    {"link", &RssChannelInfo::m_strLink},
+    {"description", &RssChannelInfo::m_strDescription},
+    {"copyright", &RssChannelInfo::m_strCopyright},
+    {"generator", &RssChannelInfo::m_strGenerator},
+    {"webMaster", &RssChannelInfo::m_strWebMaster},
+    {"category", &RssChannelInfo::m_strWebMaster},
+    {"language", &RssChannelInfo::m_strLanguage},
+    {"lastBuildDate", &RssChannelInfo::m_strLastBuildDate},
+    {"ttl", &RssChannelInfo::m_strTtl},
+};
+
+// Children of <channel>'s <image>.
+constexpr HeaderSlot kImageSlots[] = {
+    {"title", &RssChannelInfo::m_strImageTitle},
+    {"link", &RssChannelInfo::m_strImageLink},
+    {"url", &RssChannelInfo::m_strImageUrl},
+    {"description", &RssChannelInfo::m_strImageDescription},
+    {"width", &RssChannelInfo::m_strImageWidth},
+    {"height", &RssChannelInfo::m_strImageHeight},
+};
+
 // Reads the elements of a parsed feed into a document.
 class FeedReader {
  public:
@@ -63,30 +93,13 @@ class FeedReader {
   void ReadChannel(const TiXmlElement* first) {
     for (const TiXmlElement* e = first; e; e = e->NextSiblingElement()) {
       const std::string& name = e->ValueStr();
-      RssChannelInfo& info = doc_.m_info;
       if (name == "item") {
         if (doc_.GetItemCount() >= doc_.m_nMaxItems) return;  // nothing after it is read
         doc_.m_items.push_back(ReadItem(e));
-      } else if (name == "title") {
-        info.m_strTitle = Text(e);
-      } else if (name == "link") {
-        info.m_strLink = Text(e);
-      } else if (name == "description") {
-        info.m_strDescription = Text(e);
-      } else if (name == "copyright") {
-        info.m_strCopyright = Text(e);
-      } else if (name == "generator") {
-        info.m_strGenerator = Text(e);
-      } else if (name == "webMaster" || name == "category") {
-        info.m_strWebMaster = Text(e);
-      } else if (name == "language") {
-        info.m_strLanguage = Text(e);
-      } else if (name == "lastBuildDate") {
-        info.m_strLastBuildDate = Text(e);
-      } else if (name == "ttl") {
-        info.m_strTtl = Text(e);
       } else if (name == "image") {
-        ReadImage(e);
+        ReadSlots(e->FirstChildElement(), kImageSlots);
+      } else {
+        ReadSlot(e, kHeaderSlots);
       }
     }
   }
@@ -100,24 +113,21 @@ class FeedReader {
     return textsInUtf8_ ? Utf8ToAnsi(text->ValueStr(), true) : text->ValueStr();
   }
 
-  void ReadImage(const TiXmlElement* image) {
-    RssChannelInfo& info = doc_.m_info;
-    for (const TiXmlElement* e = image->FirstChildElement(); e; e = e->NextSiblingElement()) {
-      const std::string& name = e->ValueStr();
-      if (name == "title") {
-        info.m_strImageTitle = Text(e);
-      } else if (name == "link") {
-        info.m_strImageLink = Text(e);
-      } else if (name == "url") {
-        info.m_strImageUrl = Text(e);
-      } else if (name == "description") {
-        info.m_strImageDescription = Text(e);
-      } else if (name == "width") {
-        info.m_strImageWidth = Text(e);
-      } else if (name == "height") {
-        info.m_strImageHeight = Text(e);
+  // Writes the element's text into the header slot its name names in `slots`, if any.
+  template <size_t N>
+  void ReadSlot(const TiXmlElement* e, const HeaderSlot (&slots)[N]) {
+    for (const HeaderSlot& slot : slots) {
+      if (e->ValueStr() == slot.element) {
+        doc_.m_info.*slot.field = Text(e);
+        return;
       }
     }
+  }
+
+  template <size_t N>
+  void ReadSlots(const TiXmlElement* first, const HeaderSlot (&slots)[N]) {
+    for (const TiXmlElement* e = first; e; e = e->NextSiblingElement())
+      ReadSlot(e, slots);
   }
 
   RssItem ReadItem(const TiXmlElement* element) const {
