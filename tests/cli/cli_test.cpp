@@ -119,6 +119,24 @@ TEST_F(CliTest, DumpOfABrokenFileShowsWhatWasRead) {
   EXPECT_EQ(doc["items"].size(), 3u);
 }
 
+TEST_F(CliTest, FilesThatCannotBeReadAreReported) {
+  const CliRun parse = Cli({"parse", home_.File("missing.xml")});
+  EXPECT_EQ(parse.code, 1);
+  EXPECT_NE(parse.err.find("missing.xml"), std::string::npos);
+  const CliRun dump = Cli({"dump", home_.File("missing")});
+  EXPECT_EQ(dump.code, 1);
+  EXPECT_EQ(dump.out, "");
+}
+
+TEST_F(CliTest, DownloadBoundIsAnOption) {
+  HttpTestServer server;
+  HttpTestServer::Response r;
+  r.body = std::string(2 * 1024 * 1024, 'x');
+  server.Serve("/big", r);
+  EXPECT_EQ(Cli({"--max-download-mb", "1", "fetch", server.Url("/big")}).code, 1);
+  EXPECT_EQ(Cli({"--max-download-mb", "3", "fetch", server.Url("/big")}).out.size(), r.body.size());
+}
+
 TEST_F(CliTest, SmallCommandsPrintTheirValue) {
   struct Case {
     std::vector<std::string> args;
@@ -200,8 +218,16 @@ TEST_F(CliTest, UpdatePrintsEveryMessageAndWritesOnlyDataFiles) {
 }
 
 TEST_F(CliTest, WrongCommandLinesExitWithTwo) {
-  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {}, {"nonsense"}, {"parse"}, {"parse", "-", "--limit", "many"}, {"linkhash"}}) {
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{},
+                                             {"nonsense"},
+                                             {"parse"},
+                                             {"parse", "-", "--limit", "many"},
+                                             {"linkhash"},
+                                             {"--max-download-mb", "0", "fetch", "http://x/"},
+                                             {"--max-download-mb", "lots", "fetch", "http://x/"},
+                                             {"--unknown", "x", "list"},
+                                             {"update", "--channel"}}) {
     EXPECT_EQ(Cli(args).code, 2) << (args.empty() ? "" : args[0]);
   }
   const CliRun help = Cli({"--help"});
