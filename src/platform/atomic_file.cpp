@@ -4,8 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,10 +58,13 @@ void SyncDirectory(const std::string& dir) {
 
 AtomicFileWriter::AtomicFileWriter(const std::string& path, bool makeWritable) : path_(path) {
   // A short name of our own: the target's name may already be as long as a name can be.
-  tempPath_ = DirectoryOf(path) + "/.gp-write-XXXXXX";
+  tempPath_ = DirectoryOf(path) + "/" + kTempFilePrefix + "XXXXXX";
   fd_ = mkstemp(tempPath_.data());
   if (fd_ < 0) return;
   fcntl(fd_, F_SETFD, FD_CLOEXEC);
+  // Held until the file is renamed or removed: it tells a clean-up at start-up that a live
+  // process is still writing this file.
+  flock(fd_, LOCK_EX | LOCK_NB);
   mode_t mode = 0666 & ~CurrentUmask();
   struct stat st;
   if (stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
@@ -97,12 +103,14 @@ bool AtomicFileWriter::Commit() {
   if (fsync(fd_) != 0) failed_ = true;
   const int fd = fd_;
   fd_ = -1;
-  if (close(fd) != 0) failed_ = true;
+  // The rename happens while the lock is still held, so a clean-up never takes the finished
+  // file for a stale one.
   if (failed_ || rename(tempPath_.c_str(), path_.c_str()) != 0) {
     unlink(tempPath_.c_str());
     failed_ = true;
-    return false;
   }
+  close(fd);  // the bytes are already on disk
+  if (failed_) return false;
   SyncDirectory(DirectoryOf(path_));
   return true;
 }
@@ -111,4 +119,26 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, bool m
   AtomicFileWriter writer(path, makeWritable);
   writer.Write(bytes);
   return writer.Commit();
+}
+
+int RemoveStaleTempFiles(const std::string& dir) {
+  DIR* folder = opendir(dir.c_str());
+  if (!folder) return 0;
+  const size_t prefixLength = strlen(kTempFilePrefix);
+  int removed = 0;
+  while (const dirent* entry = readdir(folder)) {
+    if (strncmp(entry->d_name, kTempFilePrefix, prefixLength) != 0) continue;
+    const std::string path = dir + (dir.empty() || dir.back() == '/' ? "" : "/") + entry->d_name;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) continue;
+    struct stat st;
+    // A writer holds its lock from just after creation to the rename; a file nobody holds is a
+    // crash's leftover. A very young file may not be locked yet, so it is left for next time.
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_mtime < time(nullptr) - 10 &&
+        flock(fd, LOCK_EX | LOCK_NB) == 0 && unlink(path.c_str()) == 0)
+      ++removed;
+    close(fd);
+  }
+  closedir(folder);
+  return removed;
 }

@@ -37,6 +37,13 @@ class AtomicFileWriter {
   std::string buffer_;
 };
 
+// The name every temporary file of a writer begins with.
+constexpr const char* kTempFilePrefix = ".gp-write-";
+
+// Removes the temporary files that writers which died mid-write left in `dir`; a file that a
+// live writer (of any process) still holds is left alone. Returns how many were removed.
+int RemoveStaleTempFiles(const std::string& dir);
+
 // One-call form: the whole content at once.
 bool WriteFileAtomically(const std::string& path, std::string_view bytes,
                          bool makeWritable = false);

@@ -1,10 +1,14 @@
 #include "platform/atomic_file.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+
+#include <ctime>
 
 #include <gtest/gtest.h>
 
+#include "platform/paths.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -75,3 +79,52 @@ TEST(AtomicFileWriter, KeepsThePermissionsOfTheReplacedFile) {
 }
 
 }  // namespace
+
+namespace {
+
+void AgeFile(const std::string& path, int seconds) {
+  struct timespec times[2];
+  clock_gettime(CLOCK_REALTIME, &times[0]);
+  times[0].tv_sec -= seconds;
+  times[1] = times[0];
+  utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
+}  // namespace
+
+TEST(RemoveStaleTempFiles, RemovesOnlyLeftoversNobodyIsWriting) {
+  TempDir dir;
+  // A crash's leftover, old enough; a young one; a file that only looks similar; and a writer
+  // that is still at work.
+  WriteFileBytes(dir.File(".gp-write-crashed"), "half");
+  AgeFile(dir.File(".gp-write-crashed"), 60);
+  WriteFileBytes(dir.File(".gp-write-young"), "half");
+  WriteFileBytes(dir.File("gp-write-not-ours"), "keep");
+  AgeFile(dir.File("gp-write-not-ours"), 60);
+  AtomicFileWriter live(dir.File("target"));
+  ASSERT_TRUE(live.Ok());
+  live.Write("in progress");
+  DIR* d = opendir(dir.Path().c_str());
+  std::string livePath;
+  while (dirent* e = readdir(d)) {
+    const std::string name = e->d_name;
+    if (name.rfind(".gp-write-", 0) == 0 && name != ".gp-write-crashed" &&
+        name != ".gp-write-young")
+      livePath = dir.File(name);
+  }
+  closedir(d);
+  ASSERT_FALSE(livePath.empty());
+  AgeFile(livePath, 60);
+
+  EXPECT_EQ(RemoveStaleTempFiles(dir.Path()), 1);
+  EXPECT_FALSE(FileExists(dir.File(".gp-write-crashed")));
+  EXPECT_TRUE(FileExists(dir.File(".gp-write-young")));
+  EXPECT_TRUE(FileExists(dir.File("gp-write-not-ours")));
+  EXPECT_TRUE(FileExists(livePath));
+  ASSERT_TRUE(live.Commit());
+  EXPECT_EQ(ReadFileBytes(dir.File("target")), "in progress");
+}
+
+TEST(RemoveStaleTempFiles, MissingFolderRemovesNothing) {
+  EXPECT_EQ(RemoveStaleTempFiles("/nonexistent/folder/"), 0);
+}
