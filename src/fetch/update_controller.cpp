@@ -1,5 +1,7 @@
 #include "update_controller.h"
 
+#include "store/read_flag_save.h"
+
 void MarkAllChannels(ChannelEntries& entries) {
   for (ChannelEntry& entry : entries)
     entry.bUpdate = 1;
@@ -39,16 +41,15 @@ std::unique_ptr<UpdateJob> UpdateController::MakeJob(const ChannelEntries& entri
   return job;
 }
 
-bool UpdateController::Start(UpdateSlot& slot, std::unique_ptr<UpdateJob> job,
-                             const CRssDoc& curDoc) {
-  // Read flags set by the user reach the data file before the worker reads it. An empty
-  // document (no channel shown) is refused without touching any file.
-  curDoc.Save();
+bool UpdateController::Start(UpdateSlot& slot, std::unique_ptr<UpdateJob> job, CRssDoc& curDoc) {
+  // Read flags set by the user reach the data file before the worker reads it, without
+  // dropping what another worker merged meanwhile. An empty document (no channel shown) is
+  // refused without touching any file.
+  SaveReadFlags(curDoc);
   return slot.Start(std::move(job));
 }
 
-bool UpdateController::StartAll(UpdateSlot& slot, const ChannelEntries& entries,
-                                const CRssDoc& curDoc) {
+bool UpdateController::StartAll(UpdateSlot& slot, const ChannelEntries& entries, CRssDoc& curDoc) {
   if (slot.Busy()) return false;
   m_bUpdating = 1;
   auto job = MakeJob(entries);
@@ -56,12 +57,12 @@ bool UpdateController::StartAll(UpdateSlot& slot, const ChannelEntries& entries,
   return Start(slot, std::move(job), curDoc);
 }
 
-bool UpdateController::OnUpdateAll(const ChannelEntries& entries, const CRssDoc& curDoc) {
+bool UpdateController::OnUpdateAll(const ChannelEntries& entries, CRssDoc& curDoc) {
   return StartAll(m_hUpdateThread, entries, curDoc);
 }
 
 bool UpdateController::OnUpdateChannel(const ChannelEntries& entries,
-                                       const TreeSelection& selection, const CRssDoc& curDoc) {
+                                       const TreeSelection& selection, CRssDoc& curDoc) {
   if (m_hUpdateThread.Busy()) return false;
   m_bUpdating = 1;
   auto job = MakeJob(entries);
@@ -69,11 +70,11 @@ bool UpdateController::OnUpdateChannel(const ChannelEntries& entries,
   return Start(m_hUpdateThread, std::move(job), curDoc);
 }
 
-bool UpdateController::StartAutoUpdateAll(const ChannelEntries& entries, const CRssDoc& curDoc) {
+bool UpdateController::StartAutoUpdateAll(const ChannelEntries& entries, CRssDoc& curDoc) {
   return StartAll(m_hAutoUpdateThread, entries, curDoc);
 }
 
-void UpdateController::OnTimer(int id, const ChannelEntries& entries, const CRssDoc& curDoc) {
+void UpdateController::OnTimer(int id, const ChannelEntries& entries, CRssDoc& curDoc) {
   if (id != kUpdateTimerId) return;
   if (!m_hAutoUpdateThread.Busy()) {
     auto job = MakeJob(entries);

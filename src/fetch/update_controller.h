@@ -37,15 +37,15 @@ class UpdateController {
   explicit UpdateController(FrameMessageSink& frame) : frame_(frame) {}
 
   // "全部更新(&U)" (32776): every channel, in the command slot. False when the slot was busy.
-  bool OnUpdateAll(const ChannelEntries& entries, const CRssDoc& curDoc);
+  bool OnUpdateAll(const ChannelEntries& entries, CRssDoc& curDoc);
   // "更新(&U)" (32777): the selected channel or group, in the command slot.
   bool OnUpdateChannel(const ChannelEntries& entries, const TreeSelection& selection,
-                       const CRssDoc& curDoc);
+                       CRssDoc& curDoc);
   // The start-up update: every channel, in the automatic slot.
-  bool StartAutoUpdateAll(const ChannelEntries& entries, const CRssDoc& curDoc);
+  bool StartAutoUpdateAll(const ChannelEntries& entries, CRssDoc& curDoc);
   // Timer `id`; timer 1 starts a worker for the due channels when the automatic slot is free,
   // and counts the tick either way.
-  void OnTimer(int id, const ChannelEntries& entries, const CRssDoc& curDoc);
+  void OnTimer(int id, const ChannelEntries& entries, CRssDoc& curDoc);
   // The handler of WM_UPDATE_FINISHED.
   void OnUpdateFinished() { m_bUpdating = 0; }
 
@@ -64,8 +64,8 @@ class UpdateController {
 
  private:
   std::unique_ptr<UpdateJob> MakeJob(const ChannelEntries& entries);
-  bool Start(UpdateSlot& slot, std::unique_ptr<UpdateJob> job, const CRssDoc& curDoc);
-  bool StartAll(UpdateSlot& slot, const ChannelEntries& entries, const CRssDoc& curDoc);
+  bool Start(UpdateSlot& slot, std::unique_ptr<UpdateJob> job, CRssDoc& curDoc);
+  bool StartAll(UpdateSlot& slot, const ChannelEntries& entries, CRssDoc& curDoc);
 
   FrameMessageSink& frame_;
 };
