@@ -28,11 +28,13 @@ QString SingleInstance::ServerName(const QString& stateDir) {
 }
 
 bool SingleInstance::Claim(int msg, qintptr wParam, qintptr lParam) {
-  if (server_.listen(name_)) return true;
+  // Asking first matters: with access options Qt binds elsewhere and renames over the name, so
+  // a second listen would silently steal the name from a running reader.
   if (HandOver(msg, wParam, lParam)) return false;
-  // Nobody answers on the name: a crashed reader's socket file.
+  // Nobody answers on the name: it is free, or a crashed reader's socket file is left on it.
   QLocalServer::removeServer(name_);
-  return server_.listen(name_);
+  server_.listen(name_);  // without it the reader still runs, only unreachable for later starts
+  return true;
 }
 
 bool SingleInstance::HandOver(int msg, qintptr wParam, qintptr lParam) {

@@ -17,8 +17,8 @@ class SingleInstance : public QObject {
   // The socket's name for this user and state folder.
   static QString ServerName(const QString& stateDir);
 
-  // True when this process is the first and now listens. False when another reader runs: the
-  // message has then been handed to it (it has answered that it took it).
+  // True when this process is the first (and listens, when it can). False when another reader
+  // runs: the message has then been handed to it, and it has answered that it took it.
   bool Claim(int msg, qintptr wParam, qintptr lParam);
 
  signals:

@@ -1,0 +1,102 @@
+#include "app/gleanpost_app.h"
+
+#include <csignal>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QSessionManager>
+#include <QSocketNotifier>
+#include <QTranslator>
+
+#include "fetch/frame_messages.h"
+#include "platform/atomic_file.h"
+#include "platform/paths.h"
+#include "shell/main_frame.h"
+
+namespace {
+
+// Written by the signal handler, read by the user-interface thread: the only safe way out of a
+// signal handler into Qt.
+int g_signalPipe[2] = {-1, -1};
+
+void HandleSignal(int signalNumber) {
+  const char byte = static_cast<char>(signalNumber);
+  [[maybe_unused]] const ssize_t written = write(g_signalPipe[1], &byte, 1);
+}
+
+// The tray icon's left-button release: a later start asks the running reader to show itself.
+constexpr intptr_t kLeftButtonUp = 514;
+
+}  // namespace
+
+CGleanpostApp::CGleanpostApp(int& argc, char** argv) : QApplication(argc, argv) {
+  setApplicationName(QStringLiteral("Gleanpost"));
+  setOrganizationName(QStringLiteral("Morv"));
+  setApplicationDisplayName(QStringLiteral("砾舟RSS阅读器"));
+  setDesktopFileName(QStringLiteral("gleanpost"));
+  setQuitOnLastWindowClosed(false);  // the frame ends the program once everything is saved
+}
+
+CGleanpostApp::~CGleanpostApp() { m_pMainFrame.reset(); }
+
+bool CGleanpostApp::InitInstance() {
+  const std::string stateDir = GetAppDir();
+  m_instance = std::make_unique<SingleInstance>(QString::fromStdString(stateDir));
+  if (!m_instance->Claim(WM_TRAYNOTIFY, 0, kLeftButtonUp)) return false;
+
+  // Qt's own buttons and dialogs speak Chinese too.
+  auto* translator = new QTranslator(this);
+  if (translator->load(QStringLiteral("qtbase_zh_CN"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    installTranslator(translator);
+
+  EnsureDirectory(stateDir);
+  m_readerLock.Acquire(stateDir);
+  // Only now, as the one reader of this folder: what a crash left half-written goes.
+  RemoveStaleTempFiles(stateDir);
+  RemoveStaleTempFiles(GetDataDir());
+
+  m_profile = std::make_unique<QtProfile>();
+  m_pMainFrame = std::make_unique<CMainFrame>(m_settings, *m_profile, m_messages);
+  const FramePlacement placement = m_pMainFrame->LoadFrameState();
+  if (!m_pMainFrame->Create()) return false;
+  m_pMainFrame->ShowWithPlacement(placement);
+
+  connect(m_instance.get(), &SingleInstance::messageReceived, m_pMainFrame.get(),
+          [this](int msg, qintptr wParam, qintptr lParam) {
+            FrameMessage message;
+            message.msg = msg;
+            message.wParam = wParam;
+            message.lParam = lParam;
+            m_pMainFrame->SendToFrame(std::move(message));
+          });
+  connect(m_pMainFrame.get(), &CMainFrame::closed, this, &QCoreApplication::quit,
+          Qt::QueuedConnection);
+  // The end of the desktop session closes the reader as its close box does.
+  connect(this, &QGuiApplication::commitDataRequest, m_pMainFrame.get(),
+          [this](QSessionManager&) { m_pMainFrame->SaveAndClose(); });
+  InstallSignalHandlers();
+  return true;
+}
+
+void CGleanpostApp::InstallSignalHandlers() {
+  if (pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  m_signalNotifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, this);
+  connect(m_signalNotifier, &QSocketNotifier::activated, this, &CGleanpostApp::OnSignal);
+  struct sigaction action = {};
+  action.sa_handler = HandleSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int signalNumber : {SIGTERM, SIGINT, SIGHUP})
+    sigaction(signalNumber, &action, nullptr);
+}
+
+void CGleanpostApp::OnSignal() {
+  char bytes[16];
+  while (read(g_signalPipe[0], bytes, sizeof bytes) > 0) {
+  }
+  if (m_pMainFrame) m_pMainFrame->SaveAndClose();
+}

@@ -1,0 +1,45 @@
+// gleanpost: the reader's window.
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <unistd.h>
+
+#include "app/gleanpost_app.h"
+#include "platform/paths.h"
+
+namespace {
+
+// The reader needs X11 for its saved window position, for raising itself on a second start
+// and for placing its notifier; in a Wayland session XWayland provides it.
+void ChooseDisplayPlatform() {
+  if (std::getenv("QT_QPA_PLATFORM")) return;
+  if (std::getenv("WAYLAND_DISPLAY") && std::getenv("DISPLAY")) setenv("QT_QPA_PLATFORM", "xcb", 1);
+}
+
+int Usage() {
+  std::fputs("用法: gleanpost [--home DIR]\n", stderr);
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--home") == 0) {
+      if (i + 1 >= argc) return Usage();
+      SetAppDirOverride(argv[++i]);
+    } else if (std::strncmp(argv[i], "--home=", 7) == 0) {
+      SetAppDirOverride(argv[i] + 7);
+    } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      Usage();
+      return 0;
+    }
+  }
+  ChooseDisplayPlatform();
+  CGleanpostApp app(argc, argv);
+  if (!app.InitInstance()) return 0;
+  return app.exec();
+}

@@ -1,0 +1,247 @@
+#include "shell/main_frame.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QLabel>
+#include <QProgressBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QStyle>
+#include <QThread>
+#include <QToolBar>
+
+#include "chrome/bi_splitter_wnd.h"
+#include "chrome/message_box.h"
+#include "chrome/svg_icons.h"
+#include "platform/command_ids.h"
+#include "platform/paths.h"
+#include "platform/qt_text.h"
+#include "store/channel_tree.h"
+#include "store/read_flag_save.h"
+#include "views/tree_view_ex.h"
+
+namespace {
+
+// Splitter styles and pane flags of the layout.
+constexpr int kOuterStyle = 0x25;  // side by side, the left column keeps its width, 3-D borders
+constexpr int kLeftStyle = 0x2A;   // one above the other, the search form keeps its height
+constexpr int kRightStyle = 0x32;  // one above the other, the bar keeps its proportional place
+constexpr int kColumnPaneFlags = 0x441;
+constexpr int kTreePaneFlags = 0x41;
+constexpr int kSearchPaneFlags = 0x255;
+constexpr int kBarWidth = 6;
+constexpr int kProgressWidth = 300;
+constexpr int kTreeSaveDelayMs = 1000;
+
+// An empty pane until its view arrives: a plain white surface.
+QWidget* MakeBlankPane(const QString& name) {
+  auto* pane = new QWidget;
+  pane->setObjectName(name);
+  pane->setAutoFillBackground(true);
+  QPalette palette = pane->palette();
+  palette.setColor(QPalette::Window, Qt::white);
+  pane->setPalette(palette);
+  return pane;
+}
+
+}  // namespace
+
+CMainFrame::CMainFrame(AppSettings& settings, Profile& profile, MessageBox& messages,
+                       QWidget* parent)
+    : QMainWindow(parent),
+      m_settings(settings),
+      m_profile(profile),
+      m_messages(messages),
+      m_updates(*this) {
+  setObjectName(QStringLiteral("KavGleanpostMainWndClsName"));
+  setWindowTitle(QStringLiteral("砾舟RSS阅读器"));
+  setWindowIcon(LoadSvgIcon(QStringLiteral(":/icons/gleanpost.svg")));
+  m_treeSaveTimer.setSingleShot(true);
+  m_treeSaveTimer.setInterval(kTreeSaveDelayMs);
+  connect(&m_treeSaveTimer, &QTimer::timeout, this, &CMainFrame::SaveTreeNow);
+}
+
+CMainFrame::~CMainFrame() {
+  // Destroyed without the close handling (a failed start, a test): nothing is saved, and the
+  // commands must not be re-evaluated while the widgets go away.
+  disconnect(qApp, nullptr, this, nullptr);
+  m_bClosing = m_bClosed = true;
+  // The slots' destructors join their workers, whose messages need this thread: stop them
+  // while messages are still delivered.
+  StopWorkers();
+}
+
+bool CMainFrame::Create() {
+  if (!OnCreateClient()) return false;
+  CreateActions();
+  CreateMenus();
+  if (!CreateToolBar()) return false;
+  CreateStatusBar();
+
+  if (m_settings.m_bUpdateAll != 0) {
+    m_updates.StartAutoUpdateAll(m_pTreeView->m_entries, m_curDoc);
+  }
+  m_updateTimer.setInterval(kUpdateTimerMilliseconds);
+  connect(&m_updateTimer, &QTimer::timeout, this, [this] { OnTimer(kUpdateTimerId); });
+  m_updateTimer.start();
+  UpdateCommandUI();
+  return true;
+}
+
+bool CMainFrame::OnCreateClient() {
+  m_wndSplitter = new CBiSplitterWnd;
+  if (!m_wndSplitter->Create(this, kOuterStyle, cmd::kFirstPaneId)) return false;
+  m_pLeftSplitter = m_wndSplitter->CreateNestedSplitter(0, kLeftStyle);
+  m_pRightSplitter = m_wndSplitter->CreateNestedSplitter(1, kRightStyle);
+  if (!m_pLeftSplitter || !m_pRightSplitter) return false;
+  m_wndSplitter->SetPane(0, kColumnPaneFlags, QString(), m_pLeftSplitter);
+  m_wndSplitter->SetPane(1, 0, QString(), m_pRightSplitter);
+
+  m_pTreeView = new CTreeViewEx(m_messages);
+  m_pTreeView->setObjectName(QStringLiteral("tree"));
+  m_pLeftSplitter->SetPane(0, kTreePaneFlags, QString(), m_pTreeView);
+  m_pSearchView = MakeBlankPane(QStringLiteral("search"));
+  m_pLeftSplitter->SetPane(1, kSearchPaneFlags, QStringLiteral("搜索"), m_pSearchView);
+  m_pLeftSplitter->HidePane(1);
+  m_pListView = MakeBlankPane(QStringLiteral("list"));
+  m_pRightSplitter->SetPane(0, kColumnPaneFlags, QString(), m_pListView);
+  m_pItemPane = MakeBlankPane(QStringLiteral("itemPane"));
+  m_pRightSplitter->SetPane(1, 0, QString(), m_pItemPane);
+  setCentralWidget(m_wndSplitter);
+  m_wndSplitter->show();
+
+  EnsureDirectory(GetDataDir());
+  ExchangeConfig(false);
+
+  m_pTreeView->SetImages({LoadSvgIcon(QStringLiteral(":/icons/tree_folder_open.svg")),
+                          LoadSvgIcon(QStringLiteral(":/icons/tree_folder_closed.svg")),
+                          LoadSvgIcon(QStringLiteral(":/icons/tree_channel.svg")),
+                          LoadSvgIcon(QStringLiteral(":/icons/tree_updating.svg"))});
+  connect(m_pTreeView, &CTreeViewEx::treeChanged, this, &CMainFrame::ScheduleTreeSave);
+  connect(m_pTreeView, &CTreeViewEx::selectionChangedFrom, this, [this] { UpdateCommandUI(); });
+  connect(m_pTreeView, &CTreeViewEx::contextMenuAboutToShow, this, &CMainFrame::UpdateCommandUI);
+
+  m_wndSplitter->SetBarWidth(kBarWidth);
+  m_pLeftSplitter->SetBarWidth(kBarWidth);
+  m_pRightSplitter->SetBarWidth(kBarWidth);
+  m_wndSplitter->SetPosition(m_nRightSP);
+  m_pRightSplitter->SetPosition(m_nLeftSP);
+  return true;
+}
+
+void CMainFrame::ExchangeConfig(bool bSave) {
+  if (!bSave) {
+    m_settings.ReadSettings(m_profile);
+    m_pTreeView->LoadTreeItems(LoadChannelTree(ChannelTreePath()));
+    return;
+  }
+  SaveReadFlags(m_curDoc);  // the error text is not shown at close
+  m_settings.WriteSettings(m_profile);
+  SaveFrameState();
+  SaveTreeNow();
+}
+
+FramePlacement CMainFrame::LoadFrameState() {
+  ScreenGeometry screen;
+  if (const QScreen* primary = QGuiApplication::primaryScreen()) {
+    const QRect work = primary->availableGeometry();
+    screen.workLeft = work.left();
+    screen.workTop = work.top();
+    screen.screenWidth = primary->geometry().width();
+    screen.screenHeight = primary->geometry().height();
+  }
+  const int icon = style()->pixelMetric(QStyle::PM_LargeIconSize);
+  screen.iconWidth = screen.iconHeight = icon > 0 ? icon : 32;
+  const FramePlacement placement = ::LoadFrameState(ReadFrameValues(m_profile), screen);
+  m_nRightSP = placement.rightSP;
+  m_nLeftSP = placement.leftSP;
+  for (int i = 0; i < 4; ++i)
+    m_nColWidth[i] = placement.col[i];
+  return placement;
+}
+
+void CMainFrame::ShowWithPlacement(const FramePlacement& placement) {
+  if (placement.hasGeometry) setGeometry(placement.x, placement.y, placement.width, placement.height);
+  switch (placement.showCommand) {
+    case 1: show(); break;
+    case 2: showMinimized(); break;
+    default: showMaximized(); break;
+  }
+  raise();
+  activateWindow();
+}
+
+void CMainFrame::SaveFrameState() {
+  FrameStateToSave state;
+  state.status = isMinimized() ? 2 : isMaximized() ? 3 : 1;
+  QRect work;
+  if (const QScreen* primary = QGuiApplication::primaryScreen()) work = primary->availableGeometry();
+  const QRect normal = normalGeometry().isValid() ? normalGeometry() : geometry();
+  state.left = normal.left() - work.left();
+  state.top = normal.top() - work.top();
+  state.right = state.left + normal.width();
+  state.bottom = state.top + normal.height();
+  state.rightSP = m_wndSplitter ? m_wndSplitter->GetPosition() : m_nRightSP;
+  state.leftSP = m_pRightSplitter ? m_pRightSplitter->GetPosition() : m_nLeftSP;
+  for (int i = 0; i < 4; ++i)
+    state.col[i] = m_nColWidth[i];
+  WriteFrameValues(m_profile, state);
+}
+
+void CMainFrame::ScheduleTreeSave() {
+  if (!m_treeSaveTimer.isActive()) m_treeSaveTimer.start();
+}
+
+void CMainFrame::SaveTreeNow() {
+  m_treeSaveTimer.stop();
+  if (m_pTreeView) SaveChannelTree(m_pTreeView->SaveTreeItems(), ChannelTreePath());
+}
+
+void CMainFrame::SetStatusText(const QString& text) {
+  if (!m_pStatusText) return;
+  statusBar()->clearMessage();
+  m_pStatusText->setText(text);
+}
+
+void CMainFrame::PlaceProgressBar() {
+  if (!m_wndProgress || !m_pStatusText) return;
+  const QRect pane = m_pStatusText->geometry();
+  const int width = pane.width() < kProgressWidth ? pane.width() : kProgressWidth;
+  m_wndProgress->setGeometry(pane.right() + 1 - width, pane.top(), width, pane.height());
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_pStatusText && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+    PlaceProgressBar();
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void CMainFrame::StopWorkers() {
+  m_updates.RequestStop();
+  // The workers block on each message until this thread has handled it, so keep delivering.
+  while (m_updates.AnyBusy()) {
+    if (QThread::currentThread() == thread())
+      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+  }
+  m_updates.m_hUpdateThread.Join();
+  m_updates.m_hAutoUpdateThread.Join();
+}
+
+void CMainFrame::SaveAndClose() { close(); }
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+  if (m_bClosing && !m_bClosed) {
+    event->ignore();  // a second request while the first is still saving
+    return;
+  }
+  if (!m_bClosed) {
+    m_bClosing = true;
+    UpdateCommandUI();  // every command is off while the workers finish
+    StopWorkers();
+    ExchangeConfig(true);
+    m_bClosed = true;
+  }
+  event->accept();
+  emit closed();
+}

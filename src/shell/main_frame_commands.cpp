@@ -1,0 +1,259 @@
+// The frame's commands: one QAction per command number, shared by menu 128, toolbar 128, the
+// channel context menu and the accelerators, with one enabling function for all of them.
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QLabel>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "chrome/bi_splitter_wnd.h"
+#include "chrome/svg_icons.h"
+#include "platform/command_ids.h"
+#include "shell/main_frame.h"
+#include "views/tree_view_ex.h"
+
+namespace {
+
+struct CommandText {
+  int id;
+  const char* text;    // the menu text, with its mnemonic and the key after a tab
+  const char* prompt;  // status-bar prompt and tooltip
+  const char* icon;    // picture in res/icons, or null
+};
+
+const CommandText kCommands[] = {
+    {cmd::kAddChannel, "添加频道(&C)\tF5", "添加频道", "toolbar_add_channel"},
+    {cmd::kNewGroup, "新增频道组(&F)\tF6", "新增频道组", "toolbar_new_group"},
+    {cmd::kAppExit, "退出(&X)", "退出程序", nullptr},
+    {cmd::kUpdateAll, "全部更新(&U)", "全部更新", "toolbar_update_all"},
+    {cmd::kUpdateChannel, "更新(&U)", "更新", "toolbar_update_channel"},
+    {cmd::kChannelProperties, "频道属性(&A)...", "频道属性", "toolbar_properties"},
+    {cmd::kDelete, "删除(&D)", "删除", "toolbar_delete"},
+    {cmd::kToggleSearch, "搜索(&F)\tF3", "搜索", "toolbar_search"},
+    {cmd::kRename, "重命名(&R)\tF2", "重命名", nullptr},
+    {cmd::kClearChannel, "清除频道内容(&L)", "清除频道内容", nullptr},
+    {cmd::kSortByState, "阅读状态", "按阅读状态排序", nullptr},
+    {cmd::kSortByTitle, "标题", "按标题排序", nullptr},
+    {cmd::kSortByTime, "发布时间", "按发布时间排序", nullptr},
+    {cmd::kSortByAuthor, "作者", "按作者排序", nullptr},
+    {cmd::kSortAsc, "升序(&A)", "升序排列", nullptr},
+    {cmd::kSortDesc, "降序(&D)", "降序排列", nullptr},
+    {cmd::kViewToolbar, "工具栏(&T)", "显示或隐藏工具栏", nullptr},
+    {cmd::kViewStatusBar, "状态栏(&S)", "显示或隐藏状态栏", nullptr},
+    {cmd::kHelp, "帮助(&P)", "帮助", "toolbar_help"},
+    {cmd::kAppAbout, "关于砾舟RSS阅读器(&A)...", "显示程序信息、版本号和版权", nullptr},
+    {cmd::kRecommend, "精彩推荐", "精彩推荐", "toolbar_recommend"},
+    {cmd::kSettings, "设置", "设置", "toolbar_settings"},
+    {cmd::kRestoreWindow, "恢复窗口(&R)", "恢复窗口", nullptr},
+    {cmd::kFileNew, "", "", nullptr},
+    {cmd::kFileOpen, "", "", nullptr},
+    {cmd::kFileSave, "", "", nullptr},
+    {cmd::kEditCopy, "", "", nullptr},
+    {cmd::kEditCut, "", "", nullptr},
+    {cmd::kEditPaste, "", "", nullptr},
+    {cmd::kEditUndo, "", "", nullptr},
+};
+
+// Accelerator table 128 (F2, F3, F5 and F6 come from the menu texts).
+const struct {
+  int id;
+  QKeyCombination keys;
+} kAccelerators[] = {
+    {cmd::kEditCopy, Qt::CTRL | Qt::Key_C},       {cmd::kEditCopy, Qt::CTRL | Qt::Key_Insert},
+    {cmd::kEditCut, Qt::CTRL | Qt::Key_X},        {cmd::kEditCut, Qt::SHIFT | Qt::Key_Delete},
+    {cmd::kEditPaste, Qt::CTRL | Qt::Key_V},      {cmd::kEditPaste, Qt::SHIFT | Qt::Key_Insert},
+    {cmd::kEditUndo, Qt::CTRL | Qt::Key_Z},       {cmd::kEditUndo, Qt::ALT | Qt::Key_Backspace},
+    {cmd::kFileNew, Qt::CTRL | Qt::Key_N},        {cmd::kFileOpen, Qt::CTRL | Qt::Key_O},
+    {cmd::kFileSave, Qt::CTRL | Qt::Key_S},
+};
+
+// The part of a menu text before the tab, and the key after it.
+QString MenuLabel(const char* text) { return QString::fromUtf8(text).section(QLatin1Char('\t'), 0, 0); }
+QString MenuKey(const char* text) { return QString::fromUtf8(text).section(QLatin1Char('\t'), 1); }
+
+}  // namespace
+
+QAction* CMainFrame::Action(int command) const {
+  const auto found = m_actions.find(command);
+  return found == m_actions.end() ? nullptr : found->second;
+}
+
+void CMainFrame::CreateActions() {
+  for (const CommandText& command : kCommands) {
+    auto* action = new QAction(MenuLabel(command.text), this);
+    action->setObjectName(QStringLiteral("cmd%1").arg(command.id));
+    action->setData(command.id);
+    const QString key = MenuKey(command.text);
+    if (!key.isEmpty()) {
+      action->setShortcut(QKeySequence(key));
+      action->setShortcutContext(Qt::WindowShortcut);
+    }
+    action->setStatusTip(QString::fromUtf8(command.prompt));
+    action->setToolTip(QString::fromUtf8(command.prompt));
+    if (command.icon)
+      action->setIcon(LoadSvgIcon(QStringLiteral(":/icons/%1.svg").arg(command.icon)));
+    m_actions[command.id] = action;
+    addAction(action);  // so its keys work whether or not a menu shows it
+  }
+  for (const auto& accelerator : kAccelerators) {
+    QAction* action = Action(accelerator.id);
+    QList<QKeySequence> keys = action->shortcuts();
+    keys.append(QKeySequence(accelerator.keys));
+    action->setShortcuts(keys);
+  }
+
+  connect(Action(cmd::kAppExit), &QAction::triggered, this, &CMainFrame::SaveAndClose);
+  connect(Action(cmd::kUpdateAll), &QAction::triggered, this, &CMainFrame::OnUpdateAll);
+  connect(Action(cmd::kUpdateChannel), &QAction::triggered, this, &CMainFrame::OnUpdateChannel);
+  connect(Action(cmd::kRename), &QAction::triggered, this, &CMainFrame::OnRename);
+  connect(Action(cmd::kRestoreWindow), &QAction::triggered, this, &CMainFrame::OnRestoreWindow);
+
+  // The list's sort order: column and direction, each a radio group (the list applies it).
+  auto* columns = new QActionGroup(this);
+  for (int id : {cmd::kSortByState, cmd::kSortByTitle, cmd::kSortByTime, cmd::kSortByAuthor}) {
+    Action(id)->setCheckable(true);
+    columns->addAction(Action(id));
+  }
+  auto* direction = new QActionGroup(this);
+  for (int id : {cmd::kSortAsc, cmd::kSortDesc}) {
+    Action(id)->setCheckable(true);
+    direction->addAction(Action(id));
+  }
+  Action(cmd::kToggleSearch)->setCheckable(true);
+  Action(cmd::kViewToolbar)->setCheckable(true);
+  Action(cmd::kViewStatusBar)->setCheckable(true);
+  connect(Action(cmd::kViewToolbar), &QAction::toggled, this,
+          [this](bool on) { m_wndToolBar->setVisible(on); });
+  connect(Action(cmd::kViewStatusBar), &QAction::toggled, this,
+          [this](bool on) { statusBar()->setVisible(on); });
+}
+
+void CMainFrame::CreateMenus() {
+  QMenuBar* bar = menuBar();
+  QMenu* fileMenu = bar->addMenu(QStringLiteral("新建(&N)"));
+  fileMenu->addActions({Action(cmd::kAddChannel), Action(cmd::kNewGroup)});
+  fileMenu->addSeparator();
+  fileMenu->addAction(Action(cmd::kAppExit));
+
+  QMenu* viewMenu = bar->addMenu(QStringLiteral("查看(&V)"));
+  viewMenu->addActions({Action(cmd::kUpdateAll), Action(cmd::kChannelProperties),
+                        Action(cmd::kDelete), Action(cmd::kToggleSearch)});
+  viewMenu->addSeparator();
+  QMenu* sortMenu = viewMenu->addMenu(QStringLiteral("排序方式(&B)"));
+  sortMenu->addActions({Action(cmd::kSortByState), Action(cmd::kSortByTitle),
+                        Action(cmd::kSortByTime), Action(cmd::kSortByAuthor)});
+  sortMenu->addSeparator();
+  sortMenu->addActions({Action(cmd::kSortAsc), Action(cmd::kSortDesc)});
+  viewMenu->addSeparator();
+  viewMenu->addActions({Action(cmd::kViewToolbar), Action(cmd::kViewStatusBar)});
+
+  // Stands where the recommended channels will be listed once their menu file is read.
+  m_pRecommendMenu = bar->addMenu(QStringLiteral("精彩推荐(&R)"));
+  m_pRecommendMenu->menuAction()->setData(cmd::kRecommendPlaceholder);
+
+  QMenu* helpMenu = bar->addMenu(QStringLiteral("帮助(&H)"));
+  helpMenu->addActions({Action(cmd::kHelp), Action(cmd::kAppAbout)});
+
+  for (QMenu* menu : {fileMenu, viewMenu, sortMenu, helpMenu})
+    connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUI);
+
+  m_pChannelMenu = CreateChannelContextMenu();
+  m_pTreeView->SetContextMenu(m_pChannelMenu);
+  // The delete command follows the keyboard focus.
+  connect(qApp, &QApplication::focusChanged, this, &CMainFrame::UpdateCommandUI);
+}
+
+QMenu* CMainFrame::CreateChannelContextMenu() {
+  auto* menu = new QMenu(this);
+  menu->addActions({Action(cmd::kAddChannel), Action(cmd::kNewGroup), Action(cmd::kDelete),
+                    Action(cmd::kUpdateChannel), Action(cmd::kRename),
+                    Action(cmd::kClearChannel), Action(cmd::kChannelProperties)});
+  connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUI);
+  return menu;
+}
+
+bool CMainFrame::CreateToolBar() {
+  m_wndToolBar = new QToolBar(QStringLiteral("工具栏"), this);
+  m_wndToolBar->setObjectName(QStringLiteral("toolbar%1").arg(cmd::kViewToolbar));
+  m_wndToolBar->setMovable(false);
+  m_wndToolBar->setIconSize(QSize(24, 24));
+  m_wndToolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  m_wndToolBar->addActions({Action(cmd::kAddChannel), Action(cmd::kNewGroup), Action(cmd::kRecommend)});
+  m_wndToolBar->addSeparator();
+  m_wndToolBar->addActions({Action(cmd::kUpdateAll), Action(cmd::kToggleSearch),
+                            Action(cmd::kDelete), Action(cmd::kChannelProperties)});
+  m_wndToolBar->addSeparator();
+  m_wndToolBar->addActions({Action(cmd::kSettings), Action(cmd::kHelp)});
+  // Toolbar labels are the part of the command's text before any key; "搜索" is a button that
+  // stays pressed while the search form shows.
+  if (auto* button = qobject_cast<QToolButton*>(m_wndToolBar->widgetForAction(Action(cmd::kRecommend)))) {
+    button->setPopupMode(QToolButton::MenuButtonPopup);
+    button->setMenu(m_pRecommendMenu);
+  }
+  for (QAction* action : m_wndToolBar->actions()) {
+    if (auto* button = qobject_cast<QToolButton*>(m_wndToolBar->widgetForAction(action)))
+      button->setText(action->text().remove(QLatin1Char('&')).section(QLatin1Char('('), 0, 0));
+  }
+  addToolBar(Qt::TopToolBarArea, m_wndToolBar);
+  Action(cmd::kViewToolbar)->setChecked(true);
+  return true;
+}
+
+void CMainFrame::CreateStatusBar() {
+  QStatusBar* bar = statusBar();
+  m_pStatusText = new QLabel(QStringLiteral("就绪"));
+  m_pStatusText->setObjectName(QStringLiteral("statusText"));
+  m_pStatusText->setMinimumWidth(1);
+  bar->addWidget(m_pStatusText, 1);
+  m_wndProgress = new QProgressBar(bar);
+  m_wndProgress->setObjectName(QStringLiteral("progress%1").arg(cmd::kProgressId));
+  m_wndProgress->setRange(0, 100);
+  m_wndProgress->setTextVisible(false);
+  m_wndProgress->hide();
+  m_pStatusText->installEventFilter(this);
+  Action(cmd::kViewStatusBar)->setChecked(true);
+}
+
+QTreeWidgetItem* CMainFrame::SelectedNode() const {
+  if (!m_pTreeView) return nullptr;
+  const QList<QTreeWidgetItem*> selected = m_pTreeView->selectedItems();
+  return selected.isEmpty() ? nullptr : selected.first();
+}
+
+void CMainFrame::OnRename() {
+  if (QTreeWidgetItem* node = SelectedNode()) m_pTreeView->BeginRename(node);
+}
+
+void CMainFrame::UpdateCommandUI() {
+  if (m_actions.empty()) return;
+  if (m_bClosing) {
+    for (auto& [id, action] : m_actions)
+      action->setEnabled(false);
+    return;
+  }
+  QTreeWidgetItem* node = SelectedNode();
+  const bool channelSelected = node && CTreeViewEx::ItemValue(node) >= 0;
+  const bool treeFocused = m_pTreeView->hasFocus();
+  Action(cmd::kUpdateAll)->setEnabled(m_updates.CanUpdateAll());
+  Action(cmd::kUpdateChannel)->setEnabled(m_updates.CanUpdateChannel(node != nullptr));
+  Action(cmd::kRename)->setEnabled(node != nullptr);
+  Action(cmd::kDelete)->setEnabled(treeFocused && node != nullptr);
+  Action(cmd::kChannelProperties)->setEnabled(channelSelected);
+  Action(cmd::kClearChannel)->setEnabled(channelSelected);
+  for (int id : {cmd::kAddChannel, cmd::kNewGroup, cmd::kAppExit, cmd::kToggleSearch,
+                 cmd::kViewToolbar, cmd::kViewStatusBar, cmd::kHelp, cmd::kAppAbout,
+                 cmd::kRecommend, cmd::kSettings, cmd::kRestoreWindow})
+    Action(id)->setEnabled(true);
+  const int column = m_settings.m_nListColumn;
+  const int sortIds[] = {cmd::kSortByState, cmd::kSortByTitle, cmd::kSortByTime, cmd::kSortByAuthor};
+  if (column >= 0 && column < 4) Action(sortIds[column])->setChecked(true);
+  Action(m_settings.m_bListAsc ? cmd::kSortAsc : cmd::kSortDesc)->setChecked(true);
+  Action(cmd::kViewToolbar)->setChecked(m_wndToolBar->isVisibleTo(this));
+  Action(cmd::kViewStatusBar)->setChecked(statusBar()->isVisibleTo(this));
+  Action(cmd::kToggleSearch)->setChecked(m_pLeftSplitter->IsPaneVisible(1));
+}

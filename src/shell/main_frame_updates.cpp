@@ -1,0 +1,106 @@
+// The update commands, the timer and the handlers of the workers' messages.
+
+#include <QMetaObject>
+#include <QThread>
+#include <QTreeWidgetItem>
+
+#include "platform/qt_text.h"
+#include "shell/main_frame.h"
+#include "views/tree_view_ex.h"
+
+namespace {
+
+// Tree images.
+constexpr int kImageClosedGroup = 1;
+constexpr int kImageChannel = 2;
+constexpr int kImageUpdating = 3;
+
+// The tray icon's mouse messages.
+constexpr intptr_t kLeftButtonUp = 514;
+
+}  // namespace
+
+void CMainFrame::SendToFrame(FrameMessage message) {
+  if (QThread::currentThread() == thread()) {
+    DispatchMessage(message);
+    return;
+  }
+  QMetaObject::invokeMethod(
+      this, [this, &message] { DispatchMessage(message); }, Qt::BlockingQueuedConnection);
+}
+
+void CMainFrame::DispatchMessage(FrameMessage& message) {
+  switch (message.msg) {
+    case WM_TRAYNOTIFY: OnTrayNotify(message.lParam); break;
+    case WM_CHANNEL_UPDATING: OnChannelUpdating(message.wParam, message.lParam); break;
+    case WM_CHANNEL_DOC: OnChannelDoc(std::move(message.doc)); break;
+    case WM_CHANNEL_UPDATED: OnChannelUpdated(message.wParam); break;
+    case WM_NEW_ITEMS: break;  // the new-item notifier takes these once it exists
+    case WM_UPDATE_FINISHED:
+      m_updates.OnUpdateFinished();
+      UpdateCommandUI();
+      break;
+    case WM_ADD_CHANNEL: break;  // the add-channel command takes these once it exists
+    case WM_UPDATE_ERROR:
+      if (message.text) SetStatusText(ToQString(*message.text));
+      break;
+    default: break;
+  }
+}
+
+void CMainFrame::OnUpdateAll() {
+  if (m_bClosing) return;
+  m_updates.OnUpdateAll(m_pTreeView->m_entries, m_curDoc);
+  UpdateCommandUI();
+}
+
+void CMainFrame::OnUpdateChannel() {
+  if (m_bClosing) return;
+  TreeSelection selection;
+  if (QTreeWidgetItem* node = SelectedNode()) {
+    selection.itemValue = CTreeViewEx::ItemValue(node);
+    for (int i = 0; i < node->childCount(); ++i)
+      selection.childValues.push_back(CTreeViewEx::ItemValue(node->child(i)));
+  }
+  m_updates.OnUpdateChannel(m_pTreeView->m_entries, selection, m_curDoc);
+  UpdateCommandUI();
+}
+
+void CMainFrame::OnTimer(int id) {
+  if (m_bClosing) return;
+  m_updates.OnTimer(id, m_pTreeView->m_entries, m_curDoc);
+}
+
+void CMainFrame::OnChannelUpdating(intptr_t index, intptr_t phase) {
+  QTreeWidgetItem* node = m_pTreeView ? m_pTreeView->NodeOf(static_cast<int>(index)) : nullptr;
+  if (!node) return;
+  QTreeWidgetItem* group = node->parent();
+  if (!group) return;  // a channel at the top level keeps its icon
+  const bool expanded = group->isExpanded();
+  QTreeWidgetItem* target = expanded ? node : group;
+  const int image = phase == 0 ? kImageUpdating : expanded ? kImageChannel : kImageClosedGroup;
+  m_pTreeView->SetNodeImage(target, image);
+}
+
+void CMainFrame::OnChannelDoc(std::unique_ptr<CRssDoc> doc) {
+  if (!doc || !m_pTreeView) return;
+  m_pTreeView->UpdateChannelCounts(*doc);
+}
+
+void CMainFrame::OnChannelUpdated(intptr_t index) {
+  QTreeWidgetItem* node = m_pTreeView ? m_pTreeView->NodeOf(static_cast<int>(index)) : nullptr;
+  if (!node || node != SelectedNode()) return;
+  const ChannelEntry& entry = m_pTreeView->m_entries[static_cast<size_t>(index)];
+  m_curDoc.Clear();
+  m_curDoc.Load(entry.strLink, std::string(), entry.nMaxNewsNum);
+}
+
+void CMainFrame::OnTrayNotify(intptr_t mouseMessage) {
+  if ((mouseMessage & 0xFFFF) == kLeftButtonUp) OnRestoreWindow();
+}
+
+void CMainFrame::OnRestoreWindow() {
+  if (isHidden() || isMinimized()) showMaximized();
+  raise();
+  activateWindow();
+}

@@ -1,0 +1,178 @@
+// The real reader, started as a user starts it, on its own X server with a home folder whose
+// channels are served on 127.0.0.1; checked by the files it leaves.
+
+#include <csignal>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "e2e/reader_process.h"
+#include "platform/atomic_file.h"
+#include "platform/code_page.h"
+#include "platform/paths.h"
+#include "store/channel_tree.h"
+#include "store/data_file_name.h"
+#include "store/rss_doc.h"
+#include "support/env_guard.h"
+#include "support/http_test_server.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+HttpTestServer::Response Answer(int status, std::string body) {
+  HttpTestServer::Response response;
+  response.status = status;
+  response.body = std::move(body);
+  return response;
+}
+
+std::string Feed(const std::string& name, int items) {
+  std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rss version=\"2.0\"><channel>";
+  xml += "<title>" + name + "</title><link>http://example.com/</link><description>d</description>";
+  for (int i = 0; i < items; ++i) {
+    const std::string n = std::to_string(i);
+    xml += "<item><title>" + name + " 条目 " + n + "</title><link>http://example.com/" + name +
+           "/" + n + "</link><pubDate>Mon, 21 Dec 2026 10:0" + std::to_string(i % 10) +
+           ":00 GMT</pubDate></item>";
+  }
+  return xml + "</channel></rss>";
+}
+
+std::string ChannelXml(const std::string& name, const std::string& url) {
+  return "<channel><name>" + name + "</name><link>" + url +
+         "</link><AllNewsNum>0</AllNewsNum><UnReadNewsNum>0</UnReadNewsNum><Selected>0</Selected>"
+         "<TTU>60</TTU><MaxNewsNum>500</MaxNewsNum></channel>";
+}
+
+class ReaderE2eTest : public ::testing::Test {
+ protected:
+  ReaderE2eTest() : home_("GLEANPOST_HOME", dir_.Path()) {
+    EnsureDirectory(config_.Path() + "Morv");
+    server_.Serve("/news.xml", Answer(200, Feed("news", 12)));
+    server_.Serve("/tech.xml", Answer(200, Feed("tech", 5)));
+    server_.Serve("/blog.xml", Answer(200, Feed("blog", 3)));
+    server_.Serve("/gone.xml", Answer(404, "not here"));
+  }
+
+  void WriteTree() {
+    WriteFileBytes(dir_.File("config.xml"),
+                   "<?xml version=\"1.0\" encoding=\"utf-8\"?><config><tree>"
+                   "<folder name=\"新闻\" open=\"1\">" +
+                       ChannelXml("要闻", server_.Url("/news.xml")) +
+                       ChannelXml("科技", server_.Url("/tech.xml")) +
+                       "</folder><folder name=\"博客\" open=\"0\">" +
+                       ChannelXml("博客", server_.Url("/blog.xml")) +
+                       ChannelXml("失效", server_.Url("/gone.xml")) + "</folder></tree></config>");
+  }
+
+  void WriteProfile(const std::string& text) {
+    WriteFileBytes(config_.File("Morv/Gleanpost.conf"), text);
+  }
+
+  bool DataFileReady(const std::string& path) {
+    CRssDoc doc;
+    return FileExists(DataFilePath(server_.Url(path))) &&
+           doc.ReadDataFile(DataFilePath(server_.Url(path))).empty() && doc.GetItemCount() > 0;
+  }
+
+  // Waits for the window and gives it the keyboard.
+  bool FocusWindow(ReaderProcess& reader) {
+    return WaitFor([&] { return reader.XdoTool({"search", "--onlyvisible", "--name", "RSS"}); }, 30) &&
+           reader.XdoTool({"search", "--onlyvisible", "--name", "RSS", "windowfocus", "--sync"});
+  }
+
+  TempDir dir_;
+  TempDir config_;
+  EnvGuard home_;
+  HttpTestServer server_;
+  VirtualDisplay display_;
+};
+
+}  // namespace
+
+TEST_F(ReaderE2eTest, UpdatesEveryChannelAndSavesAllAtSigterm) {
+  ASSERT_TRUE(display_.Ok());
+  WriteTree();
+  ReaderProcess reader(display_.Name(), dir_.Path(), config_.Path());
+  ASSERT_TRUE(reader.Start());
+  ASSERT_TRUE(WaitFor([&] { return DataFileReady("/news.xml") && DataFileReady("/tech.xml") &&
+                                   DataFileReady("/blog.xml"); },
+                      60));
+  ASSERT_TRUE(WaitFor([&] { return server_.Hits("/gone.xml") > 0; }, 30));
+
+  reader.Signal(SIGTERM);
+  ASSERT_EQ(reader.WaitForExit(30), 0);
+
+  // Every count in config.xml is the count of the data file it names.
+  const ChannelTree tree = LoadChannelTree(dir_.File("config.xml"));
+  ASSERT_EQ(tree.roots.size(), 2u);
+  EXPECT_EQ(tree.roots[0].name, Utf8ToAnsi("新闻", true));
+  EXPECT_TRUE(tree.roots[0].open);
+  EXPECT_FALSE(tree.roots[1].open);
+  ASSERT_EQ(tree.entries.size(), 4u);
+  const int expected[] = {12, 5, 3, 0};
+  for (size_t i = 0; i < tree.entries.size(); ++i) {
+    const ChannelEntry& entry = tree.entries[i];
+    SCOPED_TRACE(entry.strLink);
+    EXPECT_EQ(entry.nAllNewsNum, expected[i]);
+    EXPECT_EQ(entry.nUnReadNewsNum, expected[i]);
+    CRssDoc doc;
+    if (expected[i] > 0) {
+      ASSERT_EQ(doc.ReadDataFile(DataFilePath(entry.strLink)), "");
+      EXPECT_EQ(doc.GetItemCount(), expected[i]);
+    }
+  }
+  const std::string profile = ReadFileBytes(config_.File("Morv/Gleanpost.conf"));
+  EXPECT_NE(profile.find("[Frame]"), std::string::npos) << profile;
+  EXPECT_NE(profile.find("RightSP=200"), std::string::npos) << profile;
+  EXPECT_NE(profile.find("[Config]"), std::string::npos) << profile;
+  EXPECT_EQ(RemoveStaleTempFiles(dir_.Path()) + RemoveStaleTempFiles(GetDataDir()), 0);
+}
+
+TEST_F(ReaderE2eTest, RenameReachesConfigXmlBeforeAKill) {
+  ASSERT_TRUE(display_.Ok());
+  WriteTree();
+  WriteProfile("[Config]\nUpdateAll=0\n");
+  ReaderProcess reader(display_.Name(), dir_.Path(), config_.Path());
+  ASSERT_TRUE(reader.Start());
+  ASSERT_TRUE(FocusWindow(reader));
+  // The first group, renamed from the keyboard: Down selects it, F2 edits its label.
+  ASSERT_TRUE(reader.XdoTool({"key", "--delay", "100", "Down", "F2", "ctrl+a"}));
+  ASSERT_TRUE(reader.XdoTool({"type", "--delay", "50", "Renamed"}));
+  ASSERT_TRUE(reader.XdoTool({"key", "Return"}));
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  reader.Signal(SIGKILL);
+  reader.WaitForExit(10);
+
+  const ChannelTree tree = LoadChannelTree(dir_.File("config.xml"));
+  ASSERT_EQ(tree.roots.size(), 2u);
+  EXPECT_EQ(tree.roots[0].name, "Renamed");
+  EXPECT_EQ(tree.roots[1].name, Utf8ToAnsi("博客", true));
+  EXPECT_EQ(tree.entries.size(), 4u);
+}
+
+TEST_F(ReaderE2eTest, SecondStartWakesTheFirstAndEnds) {
+  ASSERT_TRUE(display_.Ok());
+  WriteTree();
+  WriteProfile("[Config]\nUpdateAll=0\n");
+  ReaderProcess first(display_.Name(), dir_.Path(), config_.Path());
+  ASSERT_TRUE(first.Start());
+  ASSERT_TRUE(FocusWindow(first));
+
+  ReaderProcess second(display_.Name(), dir_.Path(), config_.Path());
+  ASSERT_TRUE(second.Start());
+  EXPECT_EQ(second.WaitForExit(20), 0);
+  EXPECT_TRUE(first.Running());
+
+  // A reader of another state folder is a reader of its own.
+  TempDir otherHome;
+  ReaderProcess other(display_.Name(), otherHome.Path(), config_.Path());
+  ASSERT_TRUE(other.Start());
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  EXPECT_TRUE(other.Running());
+  other.Signal(SIGTERM);
+  EXPECT_EQ(other.WaitForExit(30), 0);
+
+  first.Signal(SIGTERM);
+  EXPECT_EQ(first.WaitForExit(30), 0);
+}

@@ -1,0 +1,130 @@
+#include "e2e/reader_process.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+// The environment of this process with `overrides` ("NAME=value") put in.
+std::vector<std::string> Environment(const std::vector<std::string>& overrides) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    const std::string name = entry.substr(0, entry.find('='));
+    bool replaced = false;
+    for (const std::string& o : overrides)
+      replaced = replaced || o.compare(0, name.size() + 1, name + "=") == 0;
+    // The reader talks only to the tests' own server on 127.0.0.1; no proxy may intercept.
+    if (!replaced && name != "http_proxy" && name != "https_proxy" && name != "all_proxy")
+      env.push_back(entry);
+  }
+  env.insert(env.end(), overrides.begin(), overrides.end());
+  return env;
+}
+
+pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env,
+            posix_spawn_file_actions_t* actions = nullptr) {
+  std::vector<char*> argv, envp;
+  for (const std::string& a : args)
+    argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  for (const std::string& e : env)
+    envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, argv[0], actions, nullptr, argv.data(), envp.data()) != 0) return -1;
+  return pid;
+}
+
+int WaitPid(pid_t pid, int seconds, bool& reaped, int& status) {
+  if (!reaped) {
+    const bool done = WaitFor(
+        [&] {
+          const pid_t r = waitpid(pid, &status, WNOHANG);
+          return r == pid || r < 0;
+        },
+        seconds);
+    if (!done) return -1;
+    reaped = true;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+VirtualDisplay::VirtualDisplay() {
+  int fds[2];
+  if (pipe(fds) != 0) return;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  // -displayfd: the server picks a free display and writes its number to the pipe when ready.
+  pid_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x900x24",
+                "-nolisten", "tcp"},
+               Environment({}), &actions);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  std::string number;
+  char c;
+  while (pid_ > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+    number += c;
+  close(fds[0]);
+  if (!number.empty()) name_ = ":" + number;
+}
+
+VirtualDisplay::~VirtualDisplay() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGTERM);
+  int status;
+  waitpid(pid_, &status, 0);
+}
+
+ReaderProcess::ReaderProcess(const std::string& display, const std::string& home,
+                             const std::string& configHome)
+    : display_(display), home_(home), configHome_(configHome) {}
+
+ReaderProcess::~ReaderProcess() {
+  if (pid_ > 0 && !reaped_) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, &status_, 0);
+  }
+}
+
+bool ReaderProcess::Start() {
+  pid_ = Spawn({GP_READER_PATH, "--home", home_},
+               Environment({"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb",
+                            "XDG_CONFIG_HOME=" + configHome_, "no_proxy=*", "LANG=C.UTF-8"}));
+  return pid_ > 0;
+}
+
+void ReaderProcess::Signal(int signalNumber) {
+  if (pid_ > 0 && !reaped_) kill(pid_, signalNumber);
+}
+
+int ReaderProcess::WaitForExit(int seconds) { return WaitPid(pid_, seconds, reaped_, status_); }
+
+bool ReaderProcess::Running() {
+  if (pid_ <= 0 || reaped_) return false;
+  const pid_t r = waitpid(pid_, &status_, WNOHANG);
+  if (r == pid_) reaped_ = true;
+  return r == 0;
+}
+
+bool ReaderProcess::XdoTool(const std::vector<std::string>& args) const {
+  std::vector<std::string> command = {"xdotool"};
+  command.insert(command.end(), args.begin(), args.end());
+  const pid_t pid = Spawn(command, Environment({"DISPLAY=" + display_}));
+  if (pid <= 0) return false;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}

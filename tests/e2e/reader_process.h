@@ -1,0 +1,63 @@
+#pragma once
+
+// The real reader as a user runs it: its own X server (Xvfb), a home folder, a profile folder,
+// the process started, driven by keys (xdotool) and signals, and its exit awaited.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+// An Xvfb server on a free display, stopped at the end of scope.
+class VirtualDisplay {
+ public:
+  VirtualDisplay();
+  ~VirtualDisplay();
+  VirtualDisplay(const VirtualDisplay&) = delete;
+  VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+
+  bool Ok() const { return !name_.empty(); }
+  const std::string& Name() const { return name_; }  // ":N"
+
+ private:
+  pid_t pid_ = -1;
+  std::string name_;
+};
+
+class ReaderProcess {
+ public:
+  // The reader on `display` with the state folder `home` and the profile under `configHome`.
+  ReaderProcess(const std::string& display, const std::string& home, const std::string& configHome);
+  ~ReaderProcess();  // a reader still running is killed
+  ReaderProcess(const ReaderProcess&) = delete;
+  ReaderProcess& operator=(const ReaderProcess&) = delete;
+
+  bool Start();
+  void Signal(int signalNumber);
+  // The exit code, or -1 when it did not end within `seconds` (or ended by a signal).
+  int WaitForExit(int seconds);
+  bool Running();
+  pid_t Pid() const { return pid_; }
+
+  // Runs xdotool with `args` against the same display; true on success.
+  bool XdoTool(const std::vector<std::string>& args) const;
+
+ private:
+  std::string display_, home_, configHome_;
+  pid_t pid_ = -1;
+  bool reaped_ = false;
+  int status_ = 0;
+};
+
+// Polls `condition` every 50 ms for at most `seconds`.
+template <typename Condition>
+bool WaitFor(Condition condition, int seconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < end) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return condition();
+}

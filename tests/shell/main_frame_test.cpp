@@ -1,0 +1,313 @@
+#include "shell/main_frame.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTest>
+#include <QTreeWidgetItem>
+
+#include "chrome/bi_splitter_wnd.h"
+#include "chrome/message_box.h"
+#include "platform/code_page.h"
+#include "platform/command_ids.h"
+#include "platform/paths.h"
+#include "store/channel_tree.h"
+#include "store/data_file_name.h"
+#include "support/env_guard.h"
+#include "support/http_test_server.h"
+#include "support/memory_profile.h"
+#include "support/temp_dir.h"
+#include "views/tree_view_ex.h"
+
+namespace {
+
+HttpTestServer::Response Answer(int status, std::string body) {
+  HttpTestServer::Response response;
+  response.status = status;
+  response.body = std::move(body);
+  return response;
+}
+
+class SilentMessageBox : public MessageBox {
+ public:
+  Answer Show(QWidget*, const QString& text, Icon, Buttons, Answer defaultAnswer) override {
+    texts << text;
+    return defaultAnswer;
+  }
+  QStringList texts;
+};
+
+std::string Cp(const char* utf8) { return Utf8ToAnsi(utf8, true); }
+
+std::string Feed(int items) {
+  std::string xml = "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>t</title>";
+  for (int i = 0; i < items; ++i)
+    xml += "<item><title>i" + std::to_string(i) + "</title><link>http://example.com/" +
+           std::to_string(i) + "</link></item>";
+  return xml + "</channel></rss>";
+}
+
+ChannelEntry Entry(const char* name, const std::string& url) {
+  ChannelEntry entry;
+  entry.strName = Cp(name);
+  entry.strLink = url;
+  return entry;
+}
+
+}  // namespace
+
+class MainFrameTest : public QObject {
+  Q_OBJECT
+
+  // A state folder and profile of its own for every test, with the start-up update off unless a
+  // test turns it on.
+  struct Fixture {
+    TempDir dir;
+    EnvGuard home{"GLEANPOST_HOME", dir.Path()};
+    MemoryProfile profile;
+    AppSettings settings;
+    SilentMessageBox messages;
+    std::unique_ptr<CMainFrame> frame;
+
+    Fixture() { profile.values["Config/UpdateAll"] = 0; }
+
+    // Two groups: 新闻 (open) with 要闻 and 科技, 博客 (closed) with 博客 and, under the same
+    // address as 要闻, 转载.
+    void WriteTree(const std::string& newsUrl, const std::string& techUrl) {
+      ChannelTree tree;
+      ChannelTreeNode& news = tree.AddGroup(Cp("新闻"), true);
+      tree.AddChannel(Entry("要闻", newsUrl), &news);
+      tree.AddChannel(Entry("科技", techUrl), &news);
+      ChannelTreeNode& blogs = tree.AddGroup(Cp("博客"), false);
+      tree.AddChannel(Entry("博客", "http://127.0.0.1:9/none.xml"), &blogs);
+      tree.AddChannel(Entry("转载", newsUrl), &blogs);
+      QVERIFY(SaveChannelTree(tree, ChannelTreePath()));
+    }
+
+    void Create() {
+      frame = std::make_unique<CMainFrame>(settings, profile, messages);
+      frame->LoadFrameState();
+      QVERIFY(frame->Create());
+      frame->resize(1000, 700);
+      frame->show();
+    }
+
+    CTreeViewEx* Tree() { return frame->GetTreeView(); }
+    void Send(int msg, intptr_t wParam, intptr_t lParam) {
+      FrameMessage message;
+      message.msg = msg;
+      message.wParam = wParam;
+      message.lParam = lParam;
+      frame->SendToFrame(std::move(message));
+    }
+  };
+
+ private slots:
+  void firstStartHasTheDefaultLayout() {
+    Fixture f;
+    f.frame = std::make_unique<CMainFrame>(f.settings, f.profile, f.messages);
+    const FramePlacement placement = f.frame->LoadFrameState();
+    QCOMPARE(placement.showCommand, 3);
+    QVERIFY(!placement.hasGeometry);
+    QVERIFY(f.frame->Create());
+    f.frame->ShowWithPlacement(placement);
+    QVERIFY(f.frame->isMaximized());
+    QCOMPARE(f.frame->windowTitle(), QStringLiteral("砾舟RSS阅读器"));
+    QCOMPARE(f.Tree()->topLevelItemCount(), 0);
+    auto* outer = qobject_cast<CBiSplitterWnd*>(f.frame->centralWidget());
+    QVERIFY(outer);
+    QCOMPARE(outer->GetPosition(), 200);
+    auto* right = qobject_cast<CBiSplitterWnd*>(outer->GetPane(1));
+    QVERIFY(right);
+    QCOMPARE(right->GetPosition(), 150);
+    auto* left = qobject_cast<CBiSplitterWnd*>(outer->GetPane(0));
+    QVERIFY(left);
+    QVERIFY(!left->IsPaneVisible(1));  // the search form starts hidden
+    QCOMPARE(left->PaneCaption(1), QStringLiteral("搜索"));
+    QCOMPARE(f.frame->findChild<QLabel*>(QStringLiteral("statusText"))->text(),
+             QStringLiteral("就绪"));
+  }
+
+  // 1125 marks the channel's node when its group is open and the group's node when it is
+  // closed; the end of the update puts back the channel or closed-folder picture.
+  void channelUpdatingIcons_data() {
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("phase");
+    QTest::addColumn<int>("channelImage");
+    QTest::addColumn<int>("groupImage");
+    QTest::newRow("open group, begins") << 0 << 0 << 3 << 0;
+    QTest::newRow("open group, ends") << 0 << 1 << 2 << 0;
+    QTest::newRow("closed group, begins") << 2 << 0 << 2 << 3;
+    QTest::newRow("closed group, ends") << 2 << 1 << 2 << 1;
+  }
+  void channelUpdatingIcons() {
+    QFETCH(int, index);
+    QFETCH(int, phase);
+    QFETCH(int, channelImage);
+    QFETCH(int, groupImage);
+    Fixture f;
+    f.WriteTree("http://127.0.0.1:9/a.xml", "http://127.0.0.1:9/b.xml");
+    f.Create();
+    if (phase == 1) f.Send(WM_CHANNEL_UPDATING, index, 0);
+    f.Send(WM_CHANNEL_UPDATING, index, phase);
+    QTreeWidgetItem* node = f.Tree()->NodeOf(index);
+    QCOMPARE(CTreeViewEx::NodeImage(node), channelImage);
+    QCOMPARE(CTreeViewEx::NodeImage(node->parent()), groupImage);
+    QCOMPARE(CTreeViewEx::NodeSelectedImage(node->parent()), groupImage);
+  }
+
+  void messagesForUnknownOrDeletedChannelsChangeNothing() {
+    Fixture f;
+    f.WriteTree("http://127.0.0.1:9/a.xml", "http://127.0.0.1:9/b.xml");
+    f.Create();
+    f.Tree()->DeleteNode(f.Tree()->NodeOf(1), false);
+    f.Send(WM_CHANNEL_UPDATING, 1, 0);
+    f.Send(WM_CHANNEL_UPDATING, 99, 0);
+    f.Send(WM_CHANNEL_UPDATING, -1, 0);
+    f.Send(WM_CHANNEL_UPDATED, 99, 0);
+    QCOMPARE(CTreeViewEx::NodeImage(f.Tree()->topLevelItem(0)), 0);
+    QCOMPARE(CTreeViewEx::NodeImage(f.Tree()->NodeOf(0)), 2);
+  }
+
+  // 1126 relabels every channel with the document's address, in both groups.
+  void channelDocRelabelsEveryChannelOfTheAddress() {
+    Fixture f;
+    f.WriteTree("http://127.0.0.1:9/a.xml", "http://127.0.0.1:9/b.xml");
+    f.Create();
+    FrameMessage message;
+    message.msg = WM_CHANNEL_DOC;
+    message.doc = std::make_unique<CRssDoc>();
+    message.doc->m_strUrl = "http://127.0.0.1:9/a.xml";
+    for (int i = 0; i < 5; ++i) {
+      RssItem item;
+      item.m_strLink = "http://example.com/" + std::to_string(i);
+      item.m_bRead = i < 2;
+      message.doc->AddItem(item);
+    }
+    f.frame->SendToFrame(std::move(message));
+    QCOMPARE(f.Tree()->NodeOf(0)->text(0), QStringLiteral("要闻(3/5)"));
+    QCOMPARE(f.Tree()->NodeOf(3)->text(0), QStringLiteral("转载(3/5)"));
+    QCOMPARE(f.Tree()->NodeOf(1)->text(0), QStringLiteral("科技(0/0)"));
+  }
+
+  void updateErrorShowsInTheStatusBar() {
+    Fixture f;
+    f.Create();
+    FrameMessage message;
+    message.msg = WM_UPDATE_ERROR;
+    message.text = std::make_unique<std::string>(Cp("更新频道\"要闻\"失败！"));
+    f.frame->SendToFrame(std::move(message));
+    QCOMPARE(f.frame->findChild<QLabel*>(QStringLiteral("statusText"))->text(),
+             QStringLiteral("更新频道\"要闻\"失败！"));
+  }
+
+  // While a worker started by a command runs, neither update command can start another; the
+  // start-up update's worker does not disable them.
+  void updateCommandsAreOffWhileACommandWorkerRuns() {
+    HttpTestServer server;
+    HttpTestServer::Response slow = Answer(200, Feed(3));
+    slow.delayMs = 800;
+    server.Serve("/a.xml", slow);
+    server.Serve("/b.xml", slow);
+    Fixture f;
+    f.WriteTree(server.Url("/a.xml"), server.Url("/b.xml"));
+    f.Create();
+    f.Tree()->setCurrentItem(f.Tree()->NodeOf(0));
+    f.frame->UpdateCommandUI();
+    QAction* all = f.frame->Action(cmd::kUpdateAll);
+    QAction* one = f.frame->Action(cmd::kUpdateChannel);
+    QVERIFY(all->isEnabled() && one->isEnabled());
+
+    all->trigger();
+    QVERIFY(!all->isEnabled());
+    QVERIFY(!one->isEnabled());
+    one->trigger();  // refused: its slot is busy
+    QTRY_VERIFY_WITH_TIMEOUT(all->isEnabled(), 30000);
+    QVERIFY(one->isEnabled());
+    QCOMPARE(f.Tree()->NodeOf(0)->text(0), QStringLiteral("要闻(3/3)"));
+    QCOMPARE(f.Tree()->NodeOf(1)->text(0), QStringLiteral("科技(3/3)"));
+    // Every icon is back to its picture.
+    QCOMPARE(CTreeViewEx::NodeImage(f.Tree()->NodeOf(0)), 2);
+    QCOMPARE(CTreeViewEx::NodeImage(f.Tree()->topLevelItem(1)), 1);
+  }
+
+  // A second start asks with 1124/514: a hidden window comes back maximised.
+  void trayRestoreShowsTheHiddenWindowMaximised() {
+    Fixture f;
+    f.Create();
+    f.frame->hide();
+    f.Send(WM_TRAYNOTIFY, 0, 514);
+    QVERIFY(f.frame->isVisible());
+    QVERIFY(f.frame->isMaximized());
+    f.frame->showNormal();
+    f.Send(WM_TRAYNOTIFY, 0, 513);  // another mouse message: nothing
+    QVERIFY(!f.frame->isMaximized());
+  }
+
+  // A change of the tree reaches config.xml within about a second, without closing.
+  void renameIsWrittenSoon() {
+    Fixture f;
+    f.WriteTree("http://127.0.0.1:9/a.xml", "http://127.0.0.1:9/b.xml");
+    f.Create();
+    QVERIFY(f.Tree()->EndRename(f.Tree()->topLevelItem(1), QStringLiteral("  随笔  ")));
+    QTRY_VERIFY_WITH_TIMEOUT(LoadChannelTree(ChannelTreePath()).roots.size() == 2 &&
+                                 LoadChannelTree(ChannelTreePath()).roots[1].name == Cp("随笔"),
+                             3000);
+  }
+
+  // Closing while a worker runs: the worker finishes its channel (its messages still arrive),
+  // then the counts it reported, the settings and the geometry are all written.
+  void closeWaitsForWorkersAndSavesEverything() {
+    HttpTestServer server;
+    HttpTestServer::Response slow = Answer(200, Feed(4));
+    slow.delayMs = 500;
+    server.Serve("/a.xml", slow);
+    server.Serve("/b.xml", slow);
+    Fixture f;
+    f.WriteTree(server.Url("/a.xml"), server.Url("/b.xml"));
+    f.Create();
+    f.frame->Action(cmd::kUpdateAll)->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(server.Hits("/a.xml") > 0, 10000);
+
+    f.frame->SaveAndClose();
+    QVERIFY(!f.frame->Updates().AnyBusy());
+    QVERIFY(!f.frame->isVisible());
+    const ChannelTree tree = LoadChannelTree(ChannelTreePath());
+    QCOMPARE(int(tree.entries.size()), 4);
+    QCOMPARE(tree.entries[0].nAllNewsNum, 4);  // the channel being fetched was finished
+    QCOMPARE(tree.entries[0].nUnReadNewsNum, 4);
+    QVERIFY(FileExists(DataFilePath(server.Url("/a.xml"))));
+    QCOMPARE(f.profile.values["Frame/RightSP"], 200);
+    QCOMPARE(f.profile.values["Frame/LeftSP"], 150);
+    QCOMPARE(f.profile.values["Frame/Col1"], 450);
+    QVERIFY(f.profile.values.count("Frame/Status"));
+    QCOMPARE(f.profile.values["Config/UpdateAll"], 0);
+    f.frame->SaveAndClose();  // a second request changes nothing and does not hang
+  }
+
+  // The saved geometry comes back: splitter positions and a normal window.
+  void savedFrameValuesAreRestored() {
+    Fixture f;
+    for (const auto& [name, value] :
+         std::map<std::string, int>{{"Status", 1}, {"Top", 10}, {"Left", 20}, {"Bottom", 610},
+                                    {"Right", 820}, {"RightSP", 260}, {"LeftSP", 300}})
+      f.profile.values["Frame/" + name] = value;
+    f.frame = std::make_unique<CMainFrame>(f.settings, f.profile, f.messages);
+    const FramePlacement placement = f.frame->LoadFrameState();
+    QCOMPARE(placement.showCommand, 1);
+    QVERIFY(f.frame->Create());
+    f.frame->ShowWithPlacement(placement);
+    QVERIFY(!f.frame->isMaximized());
+    auto* outer = qobject_cast<CBiSplitterWnd*>(f.frame->centralWidget());
+    QCOMPARE(outer->GetPosition(), 260);
+    QCOMPARE(qobject_cast<CBiSplitterWnd*>(outer->GetPane(1))->GetPosition(), 300);
+  }
+};
+
+int RunMainFrameTests(int argc, char** argv) {
+  MainFrameTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "main_frame_test.moc"
