@@ -39,7 +39,8 @@ void ChannelTreeDelegate::initStyleOption(QStyleOptionViewItem* option,
     const bool focus = m_view.hasFocus();
     option->backgroundBrush = focus ? FocusSelectionBackground() : SelectionBackground();
     option->palette.setColor(QPalette::Text, focus ? Qt::white : Qt::black);
-    option->state &= ~QStyle::State_Selected;
+    // The style's focus frame tints the whole item, which would change these colours.
+    option->state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
   } else if (option->state & QStyle::State_MouseOver) {
     option->palette.setColor(QPalette::Text, Qt::black);
   }

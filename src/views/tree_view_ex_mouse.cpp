@@ -93,7 +93,9 @@ void CTreeViewEx::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void CTreeViewEx::focusInEvent(QFocusEvent* event) {
-  QTreeWidget::focusInEvent(event);
+  // Not QAbstractItemView's: it makes the first node current when the tree takes the focus
+  // without a current node, which would read as a selection the user never made.
+  QAbstractScrollArea::focusInEvent(event);
   viewport()->update();  // the selection's colours depend on the focus
 }
 
