@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include <QProxyStyle>
 #include <QTreeWidgetItemIterator>
 
 #include "chrome/message_box.h"
@@ -10,6 +11,20 @@
 #include "store/data_file_name.h"
 #include "store/rss_doc.h"
 #include "views/channel_tree_delegate.h"
+
+namespace {
+
+// The selection colours cover the node's own line only, not the indentation before it.
+class NoDecorationSelectionStyle : public QProxyStyle {
+ public:
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returnData) const override {
+    if (hint == SH_ItemView_ShowDecorationSelected) return 0;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+  }
+};
+
+}  // namespace
 
 CTreeViewEx::CTreeViewEx(MessageBox& messages, QWidget* parent)
     : QTreeWidget(parent), m_messages(messages), m_delegate(new ChannelTreeDelegate(*this)) {
@@ -24,6 +39,9 @@ CTreeViewEx::CTreeViewEx(MessageBox& messages, QWidget* parent)
   setAnimated(false);
   setIconSize(QSize(kImageSize, kImageSize));
   setItemDelegate(m_delegate);
+  auto* style = new NoDecorationSelectionStyle();
+  style->setParent(this);  // the widget keeps a guarded pointer to its style
+  setStyle(style);
   setMouseTracking(true);
   viewport()->setAttribute(Qt::WA_Hover);
   setContextMenuPolicy(Qt::DefaultContextMenu);

@@ -122,7 +122,7 @@ class CTreeViewEx : public QTreeWidget {
   QTreeWidgetItem* AddNode(QTreeWidgetItem* parent, const QString& text, int value);
   void SetNodeImages(QTreeWidgetItem* item, int image, int selectedImage);
   void ApplyIcon(QTreeWidgetItem* item);
-  bool ClickAt(const QPoint& pos, bool toggle);
+  void ClickAt(const QPoint& pos, bool toggle);
   void LoadNodes(const std::vector<ChannelTreeNode>& nodes, const ChannelTree& tree,
                  QTreeWidgetItem* parent);
   void SaveNodes(const QTreeWidgetItem* parent, ChannelTree& tree, ChannelTreeNode* into) const;

@@ -11,14 +11,13 @@
 #include <QMouseEvent>
 
 // Selects the node under `pos` and, when `toggle`, opens or closes it if it has children.
-bool CTreeViewEx::ClickAt(const QPoint& pos, bool toggle) {
+void CTreeViewEx::ClickAt(const QPoint& pos, bool toggle) {
   QTreeWidgetItem* item = itemAt(pos);
   if (item) setCurrentItem(item);
   if (toggle && item && item->childCount() > 0) {
     item->setExpanded(!item->isExpanded());
     UpdateFolderImage(item);
   }
-  return true;
 }
 
 void CTreeViewEx::mousePressEvent(QMouseEvent* event) {

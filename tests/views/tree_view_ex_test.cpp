@@ -684,6 +684,15 @@ void TreeViewExTest::selectionColours() {
   const int iconX = selected.left() + 2 + CTreeViewEx::kImageSize / 2;
   QCOMPARE(pixel(QPoint(iconX, selected.center().y())), kImageColours[0]);
   QCOMPARE(pixel(QPoint(iconX, plain.center().y())), kImageColours[1]);
+
+  // A selected channel's indentation keeps the tree's background.
+  f.news->setExpanded(true);
+  f.view->setCurrentItem(f.headlines);
+  const QImage again = f.view->viewport()->grab().toImage();
+  const QRect channel = f.view->visualItemRect(f.headlines);
+  QCOMPARE(QColor(again.pixel(channel.right() - 3, channel.center().y())), background);
+  QCOMPARE(QColor(again.pixel(channel.left() - 4, channel.center().y())),
+           f.view->palette().color(QPalette::Base));
 }
 
 QTEST_MAIN(TreeViewExTest)
