@@ -1,0 +1,71 @@
+#include "views/channel_tree_delegate.h"
+
+#include <QLineEdit>
+#include <QValidator>
+
+#include "platform/qt_text.h"
+#include "views/tree_view_ex.h"
+
+namespace {
+
+// Refuses any text longer than the label limit in code-page bytes, so typing and pasting stop
+// there the way a limited edit box does.
+class ByteLimitValidator : public QValidator {
+ public:
+  ByteLimitValidator(int maxBytes, QObject* parent) : QValidator(parent), m_maxBytes(maxBytes) {}
+
+  State validate(QString& input, int&) const override {
+    return FromQString(input).size() > static_cast<size_t>(m_maxBytes) ? Invalid : Acceptable;
+  }
+
+ private:
+  int m_maxBytes;
+};
+
+}  // namespace
+
+ChannelTreeDelegate::ChannelTreeDelegate(CTreeViewEx& view)
+    : QStyledItemDelegate(&view), m_view(view) {}
+
+void ChannelTreeDelegate::initStyleOption(QStyleOptionViewItem* option,
+                                          const QModelIndex& index) const {
+  QStyledItemDelegate::initStyleOption(option, index);
+  if (option->state & QStyle::State_Selected) {
+    // The style would paint its own selection colours and the icon's Selected mode; paint ours
+    // and hand it the selected image as a plain picture instead.
+    if (!option->icon.isNull()) {
+      option->icon = QIcon(option->icon.pixmap(option->decorationSize, QIcon::Selected));
+    }
+    const bool focus = m_view.hasFocus();
+    option->backgroundBrush = focus ? FocusSelectionBackground() : SelectionBackground();
+    option->palette.setColor(QPalette::Text, focus ? Qt::white : Qt::black);
+    // The style's focus frame tints the whole item, which would change these colours.
+    option->state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+  } else if (option->state & QStyle::State_MouseOver) {
+    option->palette.setColor(QPalette::Text, Qt::black);
+  }
+  const QTreeWidgetItem* target = m_view.DropTarget();
+  if (target && target == m_view.ItemOf(index)) {
+    option->backgroundBrush = m_view.palette().brush(QPalette::Active, QPalette::Highlight);
+    option->palette.setColor(QPalette::Text, Qt::white);
+  }
+}
+
+QWidget* ChannelTreeDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                                           const QModelIndex&) const {
+  auto* editor = new QLineEdit(parent);
+  editor->setValidator(new ByteLimitValidator(CTreeViewEx::kMaxNameBytes, editor));
+  return editor;
+}
+
+void ChannelTreeDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+  auto* line = static_cast<QLineEdit*>(editor);
+  line->setText(m_view.RenameText(m_view.ItemOf(index)));
+  line->selectAll();
+}
+
+void ChannelTreeDelegate::setModelData(QWidget* editor, QAbstractItemModel*,
+                                       const QModelIndex& index) const {
+  // The tree decides what the label becomes; the raw text never reaches the model.
+  m_view.EndRename(m_view.ItemOf(index), static_cast<QLineEdit*>(editor)->text());
+}
