@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QLabel>
+#include <QLayout>
 #include <QProgressBar>
 #include <QScreen>
 #include <QStatusBar>
@@ -78,6 +79,8 @@ bool CMainFrame::Create() {
   CreateMenus();
   if (!CreateToolBar()) return false;
   CreateStatusBar();
+  PlaceSplitters();
+  m_pTreeView->setFocus();
 
   if (m_settings.m_bUpdateAll != 0) {
     m_updates.StartAutoUpdateAll(m_pTreeView->m_entries, m_curDoc);
@@ -122,12 +125,24 @@ bool CMainFrame::OnCreateClient() {
   connect(m_pTreeView, &CTreeViewEx::selectionChangedFrom, this, [this] { UpdateCommandUI(); });
   connect(m_pTreeView, &CTreeViewEx::contextMenuAboutToShow, this, &CMainFrame::UpdateCommandUI);
 
+  return true;
+}
+
+void CMainFrame::PlaceSplitters() {
+  // The positions are meant for the size the window comes up at (the right column's splitter
+  // scales with its height), so the frame takes that size, and lays out, first.
+  QRect initial;
+  if (const QScreen* primary = QGuiApplication::primaryScreen())
+    initial = primary->availableGeometry();
+  if (m_placement.hasGeometry && m_placement.showCommand != 3)
+    initial = QRect(m_placement.x, m_placement.y, m_placement.width, m_placement.height);
+  if (initial.isValid()) setGeometry(initial);
+  layout()->activate();
   m_wndSplitter->SetBarWidth(kBarWidth);
   m_pLeftSplitter->SetBarWidth(kBarWidth);
   m_pRightSplitter->SetBarWidth(kBarWidth);
   m_wndSplitter->SetPosition(m_nRightSP);
   m_pRightSplitter->SetPosition(m_nLeftSP);
-  return true;
 }
 
 void CMainFrame::ExchangeConfig(bool bSave) {
@@ -154,6 +169,7 @@ FramePlacement CMainFrame::LoadFrameState() {
   const int icon = style()->pixelMetric(QStyle::PM_LargeIconSize);
   screen.iconWidth = screen.iconHeight = icon > 0 ? icon : 32;
   const FramePlacement placement = ::LoadFrameState(ReadFrameValues(m_profile), screen);
+  m_placement = placement;
   m_nRightSP = placement.rightSP;
   m_nLeftSP = placement.leftSP;
   for (int i = 0; i < 4; ++i)
@@ -162,11 +178,18 @@ FramePlacement CMainFrame::LoadFrameState() {
 }
 
 void CMainFrame::ShowWithPlacement(const FramePlacement& placement) {
-  if (placement.hasGeometry) setGeometry(placement.x, placement.y, placement.width, placement.height);
+  if (placement.hasGeometry)
+    setGeometry(placement.x, placement.y, placement.width, placement.height);
   switch (placement.showCommand) {
-    case 1: show(); break;
-    case 2: showMinimized(); break;
-    default: showMaximized(); break;
+    case 1:
+      show();
+      break;
+    case 2:
+      showMinimized();
+      break;
+    default:
+      showMaximized();
+      break;
   }
   raise();
   activateWindow();
@@ -176,7 +199,8 @@ void CMainFrame::SaveFrameState() {
   FrameStateToSave state;
   state.status = isMinimized() ? 2 : isMaximized() ? 3 : 1;
   QRect work;
-  if (const QScreen* primary = QGuiApplication::primaryScreen()) work = primary->availableGeometry();
+  if (const QScreen* primary = QGuiApplication::primaryScreen())
+    work = primary->availableGeometry();
   const QRect normal = normalGeometry().isValid() ? normalGeometry() : geometry();
   state.left = normal.left() - work.left();
   state.top = normal.top() - work.top();
@@ -212,7 +236,8 @@ void CMainFrame::PlaceProgressBar() {
 }
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == m_pStatusText && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+  if (watched == m_pStatusText &&
+      (event->type() == QEvent::Resize || event->type() == QEvent::Move))
     PlaceProgressBar();
   return QMainWindow::eventFilter(watched, event);
 }

@@ -89,6 +89,7 @@ class CMainFrame : public QMainWindow, public FrameMessageSink {
   void ExchangeConfig(bool bSave);
   void SaveFrameState();
   void PlaceProgressBar();
+  void PlaceSplitters();
   void ScheduleTreeSave();
   void SaveTreeNow();
   void StopWorkers();
@@ -130,6 +131,7 @@ class CMainFrame : public QMainWindow, public FrameMessageSink {
   QMenu* m_pChannelMenu = nullptr;
   std::map<int, QAction*> m_actions;
 
+  FramePlacement m_placement;  // as LoadFrameState found it
   QTimer m_updateTimer;
   QTimer m_treeSaveTimer;  // config.xml is written at most a second after a change
   bool m_bClosing = false;

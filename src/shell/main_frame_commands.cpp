@@ -64,16 +64,18 @@ const struct {
   int id;
   QKeyCombination keys;
 } kAccelerators[] = {
-    {cmd::kEditCopy, Qt::CTRL | Qt::Key_C},       {cmd::kEditCopy, Qt::CTRL | Qt::Key_Insert},
-    {cmd::kEditCut, Qt::CTRL | Qt::Key_X},        {cmd::kEditCut, Qt::SHIFT | Qt::Key_Delete},
-    {cmd::kEditPaste, Qt::CTRL | Qt::Key_V},      {cmd::kEditPaste, Qt::SHIFT | Qt::Key_Insert},
-    {cmd::kEditUndo, Qt::CTRL | Qt::Key_Z},       {cmd::kEditUndo, Qt::ALT | Qt::Key_Backspace},
-    {cmd::kFileNew, Qt::CTRL | Qt::Key_N},        {cmd::kFileOpen, Qt::CTRL | Qt::Key_O},
+    {cmd::kEditCopy, Qt::CTRL | Qt::Key_C},  {cmd::kEditCopy, Qt::CTRL | Qt::Key_Insert},
+    {cmd::kEditCut, Qt::CTRL | Qt::Key_X},   {cmd::kEditCut, Qt::SHIFT | Qt::Key_Delete},
+    {cmd::kEditPaste, Qt::CTRL | Qt::Key_V}, {cmd::kEditPaste, Qt::SHIFT | Qt::Key_Insert},
+    {cmd::kEditUndo, Qt::CTRL | Qt::Key_Z},  {cmd::kEditUndo, Qt::ALT | Qt::Key_Backspace},
+    {cmd::kFileNew, Qt::CTRL | Qt::Key_N},   {cmd::kFileOpen, Qt::CTRL | Qt::Key_O},
     {cmd::kFileSave, Qt::CTRL | Qt::Key_S},
 };
 
 // The part of a menu text before the tab, and the key after it.
-QString MenuLabel(const char* text) { return QString::fromUtf8(text).section(QLatin1Char('\t'), 0, 0); }
+QString MenuLabel(const char* text) {
+  return QString::fromUtf8(text).section(QLatin1Char('\t'), 0, 0);
+}
 QString MenuKey(const char* text) { return QString::fromUtf8(text).section(QLatin1Char('\t'), 1); }
 
 }  // namespace
@@ -171,8 +173,8 @@ void CMainFrame::CreateMenus() {
 QMenu* CMainFrame::CreateChannelContextMenu() {
   auto* menu = new QMenu(this);
   menu->addActions({Action(cmd::kAddChannel), Action(cmd::kNewGroup), Action(cmd::kDelete),
-                    Action(cmd::kUpdateChannel), Action(cmd::kRename),
-                    Action(cmd::kClearChannel), Action(cmd::kChannelProperties)});
+                    Action(cmd::kUpdateChannel), Action(cmd::kRename), Action(cmd::kClearChannel),
+                    Action(cmd::kChannelProperties)});
   connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUI);
   return menu;
 }
@@ -183,7 +185,8 @@ bool CMainFrame::CreateToolBar() {
   m_wndToolBar->setMovable(false);
   m_wndToolBar->setIconSize(QSize(24, 24));
   m_wndToolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  m_wndToolBar->addActions({Action(cmd::kAddChannel), Action(cmd::kNewGroup), Action(cmd::kRecommend)});
+  m_wndToolBar->addActions(
+      {Action(cmd::kAddChannel), Action(cmd::kNewGroup), Action(cmd::kRecommend)});
   m_wndToolBar->addSeparator();
   m_wndToolBar->addActions({Action(cmd::kUpdateAll), Action(cmd::kToggleSearch),
                             Action(cmd::kDelete), Action(cmd::kChannelProperties)});
@@ -191,7 +194,8 @@ bool CMainFrame::CreateToolBar() {
   m_wndToolBar->addActions({Action(cmd::kSettings), Action(cmd::kHelp)});
   // Toolbar labels are the part of the command's text before any key; "搜索" is a button that
   // stays pressed while the search form shows.
-  if (auto* button = qobject_cast<QToolButton*>(m_wndToolBar->widgetForAction(Action(cmd::kRecommend)))) {
+  if (auto* button =
+          qobject_cast<QToolButton*>(m_wndToolBar->widgetForAction(Action(cmd::kRecommend)))) {
     button->setPopupMode(QToolButton::MenuButtonPopup);
     button->setMenu(m_pRecommendMenu);
   }
@@ -250,7 +254,8 @@ void CMainFrame::UpdateCommandUI() {
                  cmd::kRecommend, cmd::kSettings, cmd::kRestoreWindow})
     Action(id)->setEnabled(true);
   const int column = m_settings.m_nListColumn;
-  const int sortIds[] = {cmd::kSortByState, cmd::kSortByTitle, cmd::kSortByTime, cmd::kSortByAuthor};
+  const int sortIds[] = {cmd::kSortByState, cmd::kSortByTitle, cmd::kSortByTime,
+                         cmd::kSortByAuthor};
   if (column >= 0 && column < 4) Action(sortIds[column])->setChecked(true);
   Action(m_settings.m_bListAsc ? cmd::kSortAsc : cmd::kSortDesc)->setChecked(true);
   Action(cmd::kViewToolbar)->setChecked(m_wndToolBar->isVisibleTo(this));

@@ -31,20 +31,31 @@ void CMainFrame::SendToFrame(FrameMessage message) {
 
 void CMainFrame::DispatchMessage(FrameMessage& message) {
   switch (message.msg) {
-    case WM_TRAYNOTIFY: OnTrayNotify(message.lParam); break;
-    case WM_CHANNEL_UPDATING: OnChannelUpdating(message.wParam, message.lParam); break;
-    case WM_CHANNEL_DOC: OnChannelDoc(std::move(message.doc)); break;
-    case WM_CHANNEL_UPDATED: OnChannelUpdated(message.wParam); break;
-    case WM_NEW_ITEMS: break;  // the new-item notifier takes these once it exists
+    case WM_TRAYNOTIFY:
+      OnTrayNotify(message.lParam);
+      break;
+    case WM_CHANNEL_UPDATING:
+      OnChannelUpdating(message.wParam, message.lParam);
+      break;
+    case WM_CHANNEL_DOC:
+      OnChannelDoc(std::move(message.doc));
+      break;
+    case WM_CHANNEL_UPDATED:
+      OnChannelUpdated(message.wParam);
+      break;
+    case WM_NEW_ITEMS:
+      break;  // the new-item notifier takes these once it exists
     case WM_UPDATE_FINISHED:
       m_updates.OnUpdateFinished();
       UpdateCommandUI();
       break;
-    case WM_ADD_CHANNEL: break;  // the add-channel command takes these once it exists
+    case WM_ADD_CHANNEL:
+      break;  // the add-channel command takes these once it exists
     case WM_UPDATE_ERROR:
       if (message.text) SetStatusText(ToQString(*message.text));
       break;
-    default: break;
+    default:
+      break;
   }
 }
 

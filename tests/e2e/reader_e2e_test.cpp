@@ -77,7 +77,11 @@ class ReaderE2eTest : public ::testing::Test {
 
   // Waits for the window and gives it the keyboard.
   bool FocusWindow(ReaderProcess& reader) {
-    return WaitFor([&] { return reader.XdoTool({"search", "--onlyvisible", "--name", "RSS"}); }, 30) &&
+    return WaitFor(
+               [&] {
+                 return reader.XdoTool({"search", "--onlyvisible", "--name", "RSS"});
+               },
+               30) &&
            reader.XdoTool({"search", "--onlyvisible", "--name", "RSS", "windowfocus", "--sync"});
   }
 
@@ -95,9 +99,12 @@ TEST_F(ReaderE2eTest, UpdatesEveryChannelAndSavesAllAtSigterm) {
   WriteTree();
   ReaderProcess reader(display_.Name(), dir_.Path(), config_.Path());
   ASSERT_TRUE(reader.Start());
-  ASSERT_TRUE(WaitFor([&] { return DataFileReady("/news.xml") && DataFileReady("/tech.xml") &&
-                                   DataFileReady("/blog.xml"); },
-                      60));
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        return DataFileReady("/news.xml") && DataFileReady("/tech.xml") &&
+               DataFileReady("/blog.xml");
+      },
+      60));
   ASSERT_TRUE(WaitFor([&] { return server_.Hits("/gone.xml") > 0; }, 30));
 
   reader.Signal(SIGTERM);

@@ -122,7 +122,11 @@ bool ReaderProcess::Running() {
 bool ReaderProcess::XdoTool(const std::vector<std::string>& args) const {
   std::vector<std::string> command = {"xdotool"};
   command.insert(command.end(), args.begin(), args.end());
-  const pid_t pid = Spawn(command, Environment({"DISPLAY=" + display_}));
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  const pid_t pid = Spawn(command, Environment({"DISPLAY=" + display_}), &actions);
+  posix_spawn_file_actions_destroy(&actions);
   if (pid <= 0) return false;
   int status = 0;
   waitpid(pid, &status, 0);

@@ -89,7 +89,6 @@ class MainFrameTest : public QObject {
       frame = std::make_unique<CMainFrame>(settings, profile, messages);
       frame->LoadFrameState();
       QVERIFY(frame->Create());
-      frame->resize(1000, 700);
       frame->show();
     }
 
@@ -289,9 +288,13 @@ class MainFrameTest : public QObject {
   // The saved geometry comes back: splitter positions and a normal window.
   void savedFrameValuesAreRestored() {
     Fixture f;
-    for (const auto& [name, value] :
-         std::map<std::string, int>{{"Status", 1}, {"Top", 10}, {"Left", 20}, {"Bottom", 610},
-                                    {"Right", 820}, {"RightSP", 260}, {"LeftSP", 300}})
+    for (const auto& [name, value] : std::map<std::string, int>{{"Status", 1},
+                                                                {"Top", 10},
+                                                                {"Left", 20},
+                                                                {"Bottom", 610},
+                                                                {"Right", 820},
+                                                                {"RightSP", 260},
+                                                                {"LeftSP", 300}})
       f.profile.values["Frame/" + name] = value;
     f.frame = std::make_unique<CMainFrame>(f.settings, f.profile, f.messages);
     const FramePlacement placement = f.frame->LoadFrameState();
