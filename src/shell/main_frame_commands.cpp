@@ -22,7 +22,7 @@ namespace {
 struct CommandText {
   int id;
   const char* text;    // the menu text, with its mnemonic and the key after a tab
-  const char* prompt;  // status-bar prompt and tooltip
+  const char* prompt;  // status-bar prompt, tooltip and toolbar label
   const char* icon;    // picture in res/icons, or null
 };
 
@@ -97,8 +97,10 @@ void CMainFrame::CreateActions() {
     }
     action->setStatusTip(QString::fromUtf8(command.prompt));
     action->setToolTip(QString::fromUtf8(command.prompt));
-    if (command.icon)
+    if (command.icon) {
       action->setIcon(LoadSvgIcon(QStringLiteral(":/icons/%1.svg").arg(command.icon)));
+      action->setIconText(QString::fromUtf8(command.prompt));  // the toolbar's label
+    }
     m_actions[command.id] = action;
     addAction(action);  // so its keys work whether or not a menu shows it
   }
@@ -192,16 +194,10 @@ bool CMainFrame::CreateToolBar() {
                             Action(cmd::kDelete), Action(cmd::kChannelProperties)});
   m_wndToolBar->addSeparator();
   m_wndToolBar->addActions({Action(cmd::kSettings), Action(cmd::kHelp)});
-  // Toolbar labels are the part of the command's text before any key; "搜索" is a button that
-  // stays pressed while the search form shows.
   if (auto* button =
           qobject_cast<QToolButton*>(m_wndToolBar->widgetForAction(Action(cmd::kRecommend)))) {
     button->setPopupMode(QToolButton::MenuButtonPopup);
     button->setMenu(m_pRecommendMenu);
-  }
-  for (QAction* action : m_wndToolBar->actions()) {
-    if (auto* button = qobject_cast<QToolButton*>(m_wndToolBar->widgetForAction(action)))
-      button->setText(action->text().remove(QLatin1Char('&')).section(QLatin1Char('('), 0, 0));
   }
   addToolBar(Qt::TopToolBarArea, m_wndToolBar);
   Action(cmd::kViewToolbar)->setChecked(true);
