@@ -89,34 +89,81 @@ void ReadNodes(const TiXmlElement& parent, ChannelTree& tree, ChannelTreeNode* i
   }
 }
 
-void AddTextChild(TiXmlElement& parent, const char* name, const std::string& text) {
-  TiXmlElement child(name);
-  if (!text.empty()) child.InsertEndChild(TiXmlText(text));
-  parent.InsertEndChild(child);
+// The XML library's writer passes a text's "&#x...;" through as a reference, so a group named
+// "A&#x41;" would read back as "AA". The file is written here, with every markup character
+// escaped; control characters are written as references, as the library wrote them.
+void AppendEscaped(std::string& out, const std::string& text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  for (const char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&apos;";
+        break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          out += "&#x";
+          out += kHex[(c >> 4) & 0xF];
+          out += kHex[c & 0xF];
+          out += ';';
+        } else {
+          out += c;
+        }
+    }
+  }
+}
+
+void AppendTextChild(std::string& out, const std::string& indent, const char* name,
+                     const std::string& text) {
+  out += indent + "<" + name;
+  if (text.empty()) {
+    out += " />\n";
+    return;
+  }
+  out += ">";
+  AppendEscaped(out, text);
+  out += std::string("</") + name + ">\n";
 }
 
 void WriteNodes(const std::vector<ChannelTreeNode>& nodes, const ChannelEntries& entries,
-                TiXmlElement& into) {
+                const std::string& indent, std::string& out) {
   for (const ChannelTreeNode& node : nodes) {
     if (node.isGroup) {
-      TiXmlElement folder("folder");
-      folder.SetAttribute("name", AnsiToUtf8(node.name));
-      folder.SetAttribute("open", node.open ? "1" : "0");
-      WriteNodes(node.children, entries, folder);
-      into.InsertEndChild(folder);
+      out += indent + "<folder name=\"";
+      AppendEscaped(out, AnsiToUtf8(node.name));
+      out += node.open ? "\" open=\"1\"" : "\" open=\"0\"";
+      if (node.children.empty()) {
+        out += " />\n";
+        continue;
+      }
+      out += ">\n";
+      WriteNodes(node.children, entries, indent + "  ", out);
+      out += indent + "</folder>\n";
       continue;
     }
     if (node.entry < 0 || node.entry >= static_cast<int>(entries.size())) continue;
     const ChannelEntry& entry = entries[static_cast<size_t>(node.entry)];
-    TiXmlElement channel("channel");
-    AddTextChild(channel, "name", AnsiToUtf8(entry.strName));
-    AddTextChild(channel, "link", entry.strLink);
-    AddTextChild(channel, "AllNewsNum", std::to_string(entry.nAllNewsNum));
-    AddTextChild(channel, "UnReadNewsNum", std::to_string(entry.nUnReadNewsNum));
-    AddTextChild(channel, "Selected", std::to_string(entry.bSelected));
-    AddTextChild(channel, "TTU", std::to_string(entry.nTTU));
-    AddTextChild(channel, "MaxNewsNum", std::to_string(entry.nMaxNewsNum));
-    into.InsertEndChild(channel);
+    const std::string inner = indent + "  ";
+    out += indent + "<channel>\n";
+    AppendTextChild(out, inner, "name", AnsiToUtf8(entry.strName));
+    AppendTextChild(out, inner, "link", entry.strLink);
+    AppendTextChild(out, inner, "AllNewsNum", std::to_string(entry.nAllNewsNum));
+    AppendTextChild(out, inner, "UnReadNewsNum", std::to_string(entry.nUnReadNewsNum));
+    AppendTextChild(out, inner, "Selected", std::to_string(entry.bSelected));
+    AppendTextChild(out, inner, "TTU", std::to_string(entry.nTTU));
+    AppendTextChild(out, inner, "MaxNewsNum", std::to_string(entry.nMaxNewsNum));
+    out += indent + "</channel>\n";
   }
 }
 
@@ -162,19 +209,17 @@ ChannelTree LoadChannelTree(const std::string& path) {
 }
 
 bool SaveChannelTree(const ChannelTree& tree, const std::string& path) {
-  TiXmlDocument doc;
-  doc.InsertEndChild(TiXmlDeclaration("1.0", "utf-8", ""));
-  TiXmlElement config("config");
-  TiXmlElement root("tree");
-  WriteNodes(tree.roots, tree.entries, root);
-  config.InsertEndChild(root);
-  doc.InsertEndChild(config);
-
-  TiXmlPrinter printer;
-  printer.SetIndent("  ");
-  doc.Accept(&printer);
+  std::string out = "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<config>\n";
+  if (tree.roots.empty()) {
+    out += "  <tree />\n";
+  } else {
+    out += "  <tree>\n";
+    WriteNodes(tree.roots, tree.entries, "    ", out);
+    out += "  </tree>\n";
+  }
+  out += "</config>\n";
   EnsureDirectory(DirectoryOf(path));
-  return WriteFileAtomically(path, printer.Str(), /*makeWritable=*/true);
+  return WriteFileAtomically(path, out, /*makeWritable=*/true);
 }
 
 std::string ChannelTreePath() { return GetAppDir() + "config.xml"; }

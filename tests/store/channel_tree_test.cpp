@@ -137,6 +137,26 @@ TEST_F(ChannelTreeTest, NamesTravelAsUtf8AndMarkupIsEscaped) {
   EXPECT_EQ(back.entries[0].strLink, entry.strLink);
 }
 
+// Texts that look like references, quotes and control characters come back exactly as written.
+TEST_F(ChannelTreeTest, TextsThatLookLikeReferencesReadBackAsWritten) {
+  const std::string names[] = {"A&#x41;", "&#20013;&amp;", "it's \"q\"", "tab\there", "&"};
+  ChannelTree tree;
+  for (const std::string& name : names) {
+    ChannelTreeNode& group = tree.AddGroup(name, false);
+    ChannelEntry entry;
+    entry.strName = name;
+    entry.strLink = "http://example.com/?q=" + name;
+    tree.AddChannel(entry, &group);
+  }
+  ChannelTree back = RoundTrip(tree);
+  ASSERT_EQ(back.roots.size(), std::size(names));
+  for (size_t i = 0; i < std::size(names); ++i) {
+    EXPECT_EQ(back.roots[i].name, names[i]);
+    EXPECT_EQ(back.entries[i].strName, names[i]);
+    EXPECT_EQ(back.entries[i].strLink, "http://example.com/?q=" + names[i]);
+  }
+}
+
 TEST_F(ChannelTreeTest, MissingAttributesAndUnknownElementsAreTolerated) {
   ChannelTree tree = Read(
       Config("<!-- a comment --> text between <bookmark><channel><link>skipped</link></channel>"
