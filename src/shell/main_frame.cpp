@@ -213,6 +213,11 @@ void CMainFrame::SaveFrameState() {
   WriteFrameValues(m_profile, state);
 }
 
+void CMainFrame::SetItemPaneMaximized(bool bMaximized) {
+  if (m_wndSplitter->IsPaneCollapsed(0) != bMaximized) m_wndSplitter->ToggleCollapse(0);
+  if (m_pRightSplitter->IsPaneCollapsed(0) != bMaximized) m_pRightSplitter->ToggleCollapse(0);
+}
+
 void CMainFrame::ScheduleTreeSave() {
   if (!m_treeSaveTimer.isActive()) m_treeSaveTimer.start();
 }

@@ -64,6 +64,9 @@ class CMainFrame : public QMainWindow, public FrameMessageSink {
   void SetStatusText(const QString& text);
   // 32797 and the tray's left click: show the window (maximised when it was hidden), on top.
   void OnRestoreWindow();
+  // The item pane fills the client area (the left column and the item list collapsed), or
+  // both come back at their positions. A pane already in the asked state is left alone.
+  void SetItemPaneMaximized(bool bMaximized);
   // Re-evaluates every enabling rule and check mark.
   void UpdateCommandUI();
   // Timer 1 (public so tests need not wait 15 minutes).

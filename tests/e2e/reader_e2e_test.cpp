@@ -2,6 +2,9 @@
 // channels are served on 127.0.0.1; checked by the files it leaves.
 
 #include <csignal>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -97,6 +100,14 @@ class ReaderE2eTest : public ::testing::Test {
 TEST_F(ReaderE2eTest, UpdatesEveryChannelAndSavesAllAtSigterm) {
   ASSERT_TRUE(display_.Ok());
   WriteTree();
+  // What a crash in the middle of two writes left behind.
+  EnsureDirectory(GetDataDir());
+  for (const std::string& leftover :
+       {dir_.File(".gp-write-AAAAAA"), GetDataDir() + ".gp-write-BBBBBB"}) {
+    WriteFileBytes(leftover, "half a file");
+    struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    utimensat(AT_FDCWD, leftover.c_str(), old, 0);
+  }
   ReaderProcess reader(display_.Name(), dir_.Path(), config_.Path());
   ASSERT_TRUE(reader.Start());
   ASSERT_TRUE(WaitFor(
@@ -106,6 +117,8 @@ TEST_F(ReaderE2eTest, UpdatesEveryChannelAndSavesAllAtSigterm) {
       },
       60));
   ASSERT_TRUE(WaitFor([&] { return server_.Hits("/gone.xml") > 0; }, 30));
+  EXPECT_FALSE(FileExists(dir_.File(".gp-write-AAAAAA")));
+  EXPECT_FALSE(FileExists(GetDataDir() + ".gp-write-BBBBBB"));
 
   reader.Signal(SIGTERM);
   ASSERT_EQ(reader.WaitForExit(30), 0);

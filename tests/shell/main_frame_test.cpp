@@ -285,6 +285,20 @@ class MainFrameTest : public QObject {
     f.frame->SaveAndClose();  // a second request changes nothing and does not hang
   }
 
+  void itemPaneMaximizedCollapsesAndRestores() {
+    Fixture f;
+    f.Create();
+    auto* outer = qobject_cast<CBiSplitterWnd*>(f.frame->centralWidget());
+    auto* right = qobject_cast<CBiSplitterWnd*>(outer->GetPane(1));
+    f.frame->SetItemPaneMaximized(true);
+    QVERIFY(outer->IsPaneCollapsed(0) && right->IsPaneCollapsed(0));
+    f.frame->SetItemPaneMaximized(true);  // already so: stays
+    QVERIFY(outer->IsPaneCollapsed(0) && right->IsPaneCollapsed(0));
+    f.frame->SetItemPaneMaximized(false);
+    QVERIFY(!outer->IsPaneCollapsed(0) && !right->IsPaneCollapsed(0));
+    QCOMPARE(outer->GetPosition(), 200);
+  }
+
   // The saved geometry comes back: splitter positions and a normal window.
   void savedFrameValuesAreRestored() {
     Fixture f;
