@@ -104,3 +104,43 @@ std::string DirectoryOf(const std::string& path) {
   if (slash == 0) return "/";
   return path.substr(0, slash);
 }
+
+namespace {
+
+// A folder of ours that only we can enter: ours, a real folder (no link), mode 0700.
+bool IsPrivateFolder(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  if (st.st_uid != getuid()) return false;
+  if ((st.st_mode & 0077) != 0 && chmod(path.c_str(), 0700) != 0) return false;
+  return true;
+}
+
+std::string MakePrivateFolder(const std::string& path) {
+  if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return std::string();
+  return IsPrivateFolder(path) ? WithSlash(path) : std::string();
+}
+
+bool IsOwnFolder(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid();
+}
+
+}  // namespace
+
+std::string GetPrivateTempDir() {
+  std::string dir;
+  const std::string runtime = EnvValue("XDG_RUNTIME_DIR");
+  if (!runtime.empty() && IsOwnFolder(runtime))
+    dir = MakePrivateFolder(WithSlash(runtime) + "gleanpost");
+  std::string tmp = EnvValue("TMPDIR");
+  if (tmp.empty()) tmp = "/tmp";
+  if (dir.empty())
+    dir = MakePrivateFolder(WithSlash(tmp) + "gleanpost-" + std::to_string(getuid()));
+  if (dir.empty()) {
+    // The usual name is taken by someone else: a fresh folder of our own instead.
+    std::string pattern = WithSlash(tmp) + "gleanpost-XXXXXX";
+    if (mkdtemp(pattern.data())) dir = WithSlash(pattern);
+  }
+  return dir;
+}

@@ -27,5 +27,10 @@ bool FileExists(const std::string& path);
 // Creates the folder and any missing parents. True when the folder exists afterwards.
 bool EnsureDirectory(const std::string& path);
 
+// A folder for the files the reader shows or hands to its browser (the item page, the start
+// page): ours alone (mode 0700), under $XDG_RUNTIME_DIR or else the temporary folder, never a
+// fixed name another user could have made first. With a trailing '/'; empty when none can be had.
+std::string GetPrivateTempDir();
+
 // The part of the path before its last '/', without it ("." when there is none).
 std::string DirectoryOf(const std::string& path);

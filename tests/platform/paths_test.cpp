@@ -1,6 +1,7 @@
 #include "platform/paths.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -58,3 +59,41 @@ TEST(DirectoryOf, CutsAtTheLastSlash) {
 }
 
 }  // namespace
+
+TEST(PrivateTempDir, IsOursAloneUnderTheRuntimeFolder) {
+  TempDir runtime;
+  EnvGuard xdg("XDG_RUNTIME_DIR", runtime.Path());
+  const std::string dir = GetPrivateTempDir();
+  EXPECT_EQ(dir, runtime.Path() + "gleanpost/");
+  struct stat st;
+  ASSERT_EQ(stat(dir.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(GetPrivateTempDir(), dir);  // the same folder again
+}
+
+TEST(PrivateTempDir, OpenFolderIsClosedAndALinkIsNeverTaken) {
+  TempDir tmp;
+  EnvGuard xdg("XDG_RUNTIME_DIR", std::nullopt);
+  EnvGuard tmpdir("TMPDIR", tmp.Path());
+  const std::string usual = tmp.Path() + "gleanpost-" + std::to_string(getuid());
+
+  // A folder of ours that someone left open is closed to others.
+  ASSERT_EQ(mkdir(usual.c_str(), 0777), 0);
+  chmod(usual.c_str(), 0777);
+  EXPECT_EQ(GetPrivateTempDir(), usual + "/");
+  struct stat st;
+  ASSERT_EQ(stat(usual.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+  // A link planted at the usual name is not followed: a fresh folder is made instead.
+  ASSERT_EQ(rmdir(usual.c_str()), 0);
+  TempDir elsewhere;
+  ASSERT_EQ(symlink(elsewhere.Path().c_str(), usual.c_str()), 0);
+  const std::string dir = GetPrivateTempDir();
+  EXPECT_NE(dir, usual + "/");
+  EXPECT_EQ(dir.rfind(tmp.Path() + "gleanpost-", 0), 0u);
+  ASSERT_EQ(lstat(dir.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  unlink(usual.c_str());
+}
