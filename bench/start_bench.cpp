@@ -1,0 +1,371 @@
+// Start benchmark: the time from spawning the real reader until its window is mapped, and until
+// the screen is still (the tree painted with its counts, nothing changing any more), over a
+// generated state folder: channels in groups, each with a data file of stored items, and the
+// start-up update off.
+//
+//   start_bench [--runs N] [--channels N] [--groups N] [--items N] [--still-ms N]
+//               [--reader PATH] [--shot FILE.ppm]
+//
+// The reader runs on an Xvfb of this program's own. The window counts as mapped at the first
+// MapNotify of a top-level window of at least 400x300 on the root; the screen is sampled by
+// grabbing the whole root window (XGetImage) about every 20 ms and hashing it, and is still
+// from the last change after which nothing changed for --still-ms. Each start begins from the
+// same profile ([Config] UpdateAll=0, no saved placement); one unmeasured start warms the page
+// cache first. --shot writes the still screen of the last start, to see what was measured.
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "platform/code_page.h"
+#include "platform/paths.h"
+#include "store/channel_tree.h"
+#include "store/rss_doc.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kScreenWidth = 1600;
+constexpr int kScreenHeight = 1000;
+constexpr int kGrabPeriodMs = 20;
+constexpr int kGiveUpSeconds = 30;
+
+struct Options {
+  int runs = 5;
+  int channels = 500;
+  int groups = 10;
+  int items = 100;
+  int stillMs = 2000;
+  std::string reader = GetExecutableDir() + "gleanpost";
+  std::string shot;
+};
+
+struct Start {
+  double mapped = -1;  // seconds from the spawn
+  double still = -1;
+  int changes = 0;  // screen changes seen after the spawn
+  double rssMb = 0;
+  std::string changeTimes;
+};
+
+double Seconds(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration<double>(to - from).count();
+}
+
+std::string Cp(const std::string& utf8) { return Utf8ToAnsi(utf8, true); }
+
+// The state folder: config.xml and one data file per channel, about 1 KB of text an item, a
+// quarter of them unread; the tree's counts agree with the files.
+void WriteStateFolder(const Options& o, const std::string& home) {
+  SetAppDirOverride(home);
+  EnsureDirectory(GetDataDir());
+  const std::string description = Cp(std::string(
+      "<p>砾舟RSS阅读器的基准条目。A paragraph of plain text with <b>markup</b>, repeated so "
+      "that an item is about the size of a real one. 中文和 English 混排的段落。</p>"));
+  std::string body;
+  while (body.size() < 900)
+    body += description;
+  ChannelTree tree;
+  for (int g = 0; g < o.groups; ++g)
+    tree.AddGroup(Cp("分组 " + std::to_string(g + 1)), true);
+  for (int c = 0; c < o.channels; ++c) {
+    CRssDoc doc;
+    doc.m_strUrl = "http://bench.example.com/channel_" + std::to_string(c) + ".xml";
+    doc.m_info.m_strTitle = Cp("频道 " + std::to_string(c));
+    doc.m_info.m_strLink = "http://bench.example.com/";
+    for (int i = 0; i < o.items; ++i) {
+      RssItem item;
+      item.m_strTitle = Cp("第 " + std::to_string(i) + " 条: a headline of ordinary length");
+      item.m_strLink = "http://bench.example.com/" + std::to_string(c) + "/" + std::to_string(i);
+      item.m_nLinkHash = LinkHash(item.m_strLink);
+      item.m_strAuthor = "bench";
+      item.m_strCategory = Cp("分类");
+      item.m_strPubDate = "Mon, 21 Dec 2026 08:00:00 +0800";
+      item.m_strDescription = body;
+      item.m_bRead = i % 4 != 0;
+      doc.AddItem(item);
+    }
+    doc.Save();
+    ChannelEntry entry;
+    entry.strName = Cp("频道 " + std::to_string(c));
+    entry.strLink = doc.m_strUrl;
+    entry.nAllNewsNum = doc.GetItemCount();
+    entry.nUnReadNewsNum = doc.GetUnreadCount();
+    // The groups are all made, so tree.roots no longer moves.
+    tree.AddChannel(entry, &tree.roots[static_cast<size_t>(c % o.groups)]);
+  }
+  SaveChannelTree(tree, home + "config.xml");
+}
+
+void WriteProfile(const std::string& configHome) {
+  std::filesystem::create_directories(configHome + "/Morv");
+  std::ofstream(configHome + "/Morv/Gleanpost.conf", std::ios::trunc) << "[Config]\nUpdateAll=0\n";
+}
+
+// The environment of this process, with no proxies and `overrides` ("NAME=value") put in.
+std::vector<std::string> Environment(const std::vector<std::string>& overrides) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    const std::string name = entry.substr(0, entry.find('='));
+    bool replaced = name == "http_proxy" || name == "https_proxy" || name == "all_proxy";
+    for (const std::string& o : overrides)
+      replaced = replaced || o.compare(0, name.size() + 1, name + "=") == 0;
+    if (!replaced) env.push_back(entry);
+  }
+  env.insert(env.end(), overrides.begin(), overrides.end());
+  return env;
+}
+
+pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env,
+            posix_spawn_file_actions_t* actions) {
+  std::vector<char*> argv, envp;
+  for (const std::string& a : args)
+    argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  for (const std::string& e : env)
+    envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, argv[0], actions, nullptr, argv.data(), envp.data()) != 0) return -1;
+  return pid;
+}
+
+// Starts Xvfb on a free display; its number comes back through -displayfd once it is ready.
+pid_t StartXvfb(std::string& display) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  const std::string size = std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight);
+  const pid_t pid = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                           size + "x24", "-nolisten", "tcp"},
+                          Environment({}), &actions);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  std::string number;
+  char c;
+  while (pid > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+    number += c;
+  close(fds[0]);
+  if (number.empty()) return -1;
+  display = ":" + number;
+  return pid;
+}
+
+size_t GrabHash(Display* dpy, Window root) {
+  XImage* image = XGetImage(dpy, root, 0, 0, kScreenWidth, kScreenHeight, AllPlanes, ZPixmap);
+  if (!image) return 0;
+  const size_t hash = std::hash<std::string_view>()(std::string_view(
+      image->data,
+      static_cast<size_t>(image->bytes_per_line) * static_cast<size_t>(image->height)));
+  XDestroyImage(image);
+  return hash;
+}
+
+// The root window as a binary PPM (24-bit TrueColor visual assumed, as Xvfb's -screen gives).
+void WriteShot(Display* dpy, Window root, const std::string& path) {
+  XImage* image = XGetImage(dpy, root, 0, 0, kScreenWidth, kScreenHeight, AllPlanes, ZPixmap);
+  if (!image) return;
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << "P6\n" << kScreenWidth << " " << kScreenHeight << "\n255\n";
+  for (int y = 0; y < kScreenHeight; ++y) {
+    for (int x = 0; x < kScreenWidth; ++x) {
+      const unsigned long pixel = XGetPixel(image, x, y);
+      const char rgb[3] = {static_cast<char>(pixel >> 16), static_cast<char>(pixel >> 8),
+                           static_cast<char>(pixel)};
+      out.write(rgb, 3);
+    }
+  }
+  XDestroyImage(image);
+}
+
+// A window may be gone before its attributes are read; that is no error here.
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+bool IsMainWindow(Display* dpy, const XEvent& event) {
+  if (event.type != MapNotify || event.xmap.override_redirect) return false;
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(dpy, event.xmap.window, &attributes)) return false;
+  return attributes.width >= 400 && attributes.height >= 300;
+}
+
+double ResidentMb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+  }
+  return 0;
+}
+
+void Stop(pid_t pid) {
+  kill(pid, SIGTERM);  // the reader saves and ends, as at the end of a session
+  for (int i = 0; i < 200; ++i) {
+    if (waitpid(pid, nullptr, WNOHANG) == pid) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+}
+
+Start RunOnce(const Options& o, Display* dpy, const std::string& display, const std::string& home,
+              bool shot) {
+  const std::string configHome = home + "profile";
+  WriteProfile(configHome);
+  const Window root = DefaultRootWindow(dpy);
+  size_t last = GrabHash(dpy, root);
+  while (XPending(dpy)) {
+    XEvent event;
+    XNextEvent(dpy, &event);
+  }
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  const Clock::time_point t0 = Clock::now();
+  const pid_t pid =
+      Spawn({o.reader, "--home", home},
+            Environment({"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb",
+                         "XDG_CONFIG_HOME=" + configHome, "no_proxy=*", "LANG=C.UTF-8"}),
+            &actions);
+  posix_spawn_file_actions_destroy(&actions);
+  Start s;
+  if (pid <= 0) return s;
+
+  Clock::time_point lastChange = t0;
+  Clock::time_point next = t0;
+  while (Seconds(t0, Clock::now()) < kGiveUpSeconds) {
+    while (XPending(dpy)) {
+      XEvent event;
+      XNextEvent(dpy, &event);
+      if (s.mapped < 0 && IsMainWindow(dpy, event)) s.mapped = Seconds(t0, Clock::now());
+    }
+    const Clock::time_point sent = Clock::now();
+    const size_t hash = GrabHash(dpy, root);
+    if (hash != last) {
+      last = hash;
+      lastChange = sent;
+      ++s.changes;
+      char t[16];
+      std::snprintf(t, sizeof(t), " %.3f", Seconds(t0, sent));
+      s.changeTimes += t;
+    }
+    if (s.mapped >= 0 && s.changes > 0 &&
+        Clock::now() - lastChange >= std::chrono::milliseconds(o.stillMs))
+      break;
+    if (waitpid(pid, nullptr, WNOHANG) == pid) return s;  // ended before it was still
+    next += std::chrono::milliseconds(kGrabPeriodMs);
+    if (next > Clock::now())
+      std::this_thread::sleep_until(next);
+    else
+      next = Clock::now();
+  }
+  if (s.mapped >= 0 && s.changes > 0 &&
+      Clock::now() - lastChange >= std::chrono::milliseconds(o.stillMs))
+    s.still = Seconds(t0, lastChange);
+  s.rssMb = ResidentMb(pid);
+  if (shot) WriteShot(dpy, root, o.shot);
+  Stop(pid);
+  return s;
+}
+
+void PrintSummary(const char* what, std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  std::printf("%-7s best %6.3f s  median %6.3f s  worst %6.3f s\n", what, values.front(),
+              values[values.size() / 2], values.back());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string option = argv[i];
+    const char* value = argv[i + 1];
+    if (option == "--runs") o.runs = std::max(1, std::atoi(value));
+    if (option == "--channels") o.channels = std::max(1, std::atoi(value));
+    if (option == "--groups") o.groups = std::max(1, std::atoi(value));
+    if (option == "--items") o.items = std::max(0, std::atoi(value));
+    if (option == "--still-ms") o.stillMs = std::max(100, std::atoi(value));
+    if (option == "--reader") o.reader = value;
+    if (option == "--shot") o.shot = value;
+  }
+  if (argc % 2 == 0) {
+    std::fprintf(stderr,
+                 "usage: start_bench [--runs N] [--channels N] [--groups N] [--items N] "
+                 "[--still-ms N] [--reader PATH] [--shot FILE.ppm]\n");
+    return 2;
+  }
+
+  const std::string home = std::filesystem::temp_directory_path().string() + "/gp-start-bench-" +
+                           std::to_string(getpid()) + "/";
+  WriteStateFolder(o, home);
+  std::string display;
+  const pid_t xvfb = StartXvfb(display);
+  if (xvfb <= 0) {
+    std::fprintf(stderr, "Xvfb did not start\n");
+    return 1;
+  }
+  XSetErrorHandler(IgnoreXError);
+  Display* dpy = XOpenDisplay(display.c_str());
+  if (!dpy) {
+    std::fprintf(stderr, "cannot open display %s\n", display.c_str());
+    kill(xvfb, SIGTERM);
+    return 1;
+  }
+  XSelectInput(dpy, DefaultRootWindow(dpy), SubstructureNotifyMask);
+
+  std::printf("%d channels in %d groups, %d items each; reader %s; screen still after %d ms\n",
+              o.channels, o.groups, o.items, o.reader.c_str(), o.stillMs);
+  std::vector<double> mapped, still, rss;
+  int exitCode = 0;
+  for (int run = 0; run <= o.runs; ++run) {
+    const Start s = RunOnce(o, dpy, display, home, run == o.runs && !o.shot.empty());
+    if (s.mapped < 0 || s.still < 0) {
+      std::fprintf(stderr, "run %d: the window %s\n", run,
+                   s.mapped < 0 ? "was never mapped" : "never became still");
+      exitCode = 1;
+      break;
+    }
+    std::printf("%-7s mapped %6.3f s  still %6.3f s  rss %6.1f MB  screen changes at%s\n",
+                run == 0 ? "warm-up" : ("run " + std::to_string(run)).c_str(), s.mapped, s.still,
+                s.rssMb, s.changeTimes.c_str());
+    if (run == 0) continue;
+    mapped.push_back(s.mapped);
+    still.push_back(s.still);
+    rss.push_back(s.rssMb);
+  }
+  if (!mapped.empty()) {
+    PrintSummary("mapped", mapped);
+    PrintSummary("still", still);
+    std::sort(rss.begin(), rss.end());
+    std::printf("idle rss median %.1f MB\n", rss[rss.size() / 2]);
+  }
+  XCloseDisplay(dpy);
+  kill(xvfb, SIGTERM);
+  waitpid(xvfb, nullptr, 0);
+  std::filesystem::remove_all(home);
+  return exitCode;
+}
