@@ -1,5 +1,6 @@
 #include "chrome/svg_icons.h"
 
+#include <QHash>
 #include <QIconEngine>
 #include <QPainter>
 #include <QPixmap>
@@ -19,11 +20,19 @@ class SvgIconEngine : public QIconEngine {
     painter->setOpacity(1.0);
   }
 
+  // Each size and mode is rendered once: drawing the picture again for every row that shows
+  // it costs more than everything else the window does at start.
   QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    const quint64 key = (quint64(size.width()) << 32) | (quint64(size.height()) << 8) | mode;
+    const auto cached = pixmaps_.constFind(key);
+    if (cached != pixmaps_.constEnd()) return *cached;
     QPixmap pixmap(size);
     pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+    {
+      QPainter painter(&pixmap);
+      paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+    }
+    pixmaps_.insert(key, pixmap);
     return pixmap;
   }
 
@@ -32,6 +41,7 @@ class SvgIconEngine : public QIconEngine {
  private:
   QString path_;
   QSvgRenderer renderer_;
+  QHash<quint64, QPixmap> pixmaps_;
 };
 
 }  // namespace

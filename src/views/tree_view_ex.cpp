@@ -54,6 +54,7 @@ CTreeViewEx::~CTreeViewEx() = default;
 
 void CTreeViewEx::SetImages(const std::array<QIcon, 4>& images) {
   m_images = images;
+  m_iconPairs = {};
   for (QTreeWidgetItemIterator it(this); *it; ++it)
     ApplyIcon(*it);
 }
@@ -272,10 +273,14 @@ void CTreeViewEx::ApplyIcon(QTreeWidgetItem* item) {
     item->setIcon(0, QIcon());
     return;
   }
-  const QSize size(kImageSize, kImageSize);
-  QIcon icon;
-  icon.addPixmap(m_images[static_cast<size_t>(image)].pixmap(size), QIcon::Normal);
-  icon.addPixmap(m_images[static_cast<size_t>(selected)].pixmap(size), QIcon::Selected);
+  // Nodes share one icon per pair of images: rendering pictures per node made a start with
+  // thousands of channels slow.
+  QIcon& icon = m_iconPairs[image * static_cast<int>(m_images.size()) + selected];
+  if (icon.isNull()) {
+    const QSize size(kImageSize, kImageSize);
+    icon.addPixmap(m_images[static_cast<size_t>(image)].pixmap(size), QIcon::Normal);
+    icon.addPixmap(m_images[static_cast<size_t>(selected)].pixmap(size), QIcon::Selected);
+  }
   item->setIcon(0, icon);
 }
 

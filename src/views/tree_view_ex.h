@@ -136,6 +136,7 @@ class CTreeViewEx : public QTreeWidget {
   MessageBox& m_messages;
   ChannelTreeDelegate* m_delegate;
   std::array<QIcon, 4> m_images;
+  std::array<QIcon, 16> m_iconPairs;  // by image * 4 + selected image, made when first needed
   QMenu* m_contextMenu = nullptr;
   int m_bRenameAllowed = 0;
   QString m_pendingWarning;               // shown once the refused editor has closed
