@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include <iconv.h>
 
@@ -143,6 +144,122 @@ bool IsAscii(std::string_view text) {
   return true;
 }
 
+// The length of the valid UTF-8 sequence of two to four bytes at `p[i]` (a byte >= 0x80), with
+// its code point in `cp`; 0 when none starts there.
+__attribute__((always_inline)) inline size_t DecodeMultibyte(const unsigned char* p, size_t n,
+                                                             size_t i, uint32_t& cp) {
+  const unsigned char c = p[i];
+  if (c >= 0xC2 && c <= 0xDF) {
+    if (i + 1 >= n || (p[i + 1] & 0xC0) != 0x80) return 0;
+    cp = ((c & 0x1Fu) << 6) | (p[i + 1] & 0x3Fu);
+    return 2;
+  }
+  if (c >= 0xE0 && c <= 0xEF) {
+    if (i + 2 >= n || (p[i + 1] & 0xC0) != 0x80 || (p[i + 2] & 0xC0) != 0x80) return 0;
+    cp = ((c & 0x0Fu) << 12) | ((p[i + 1] & 0x3Fu) << 6) | (p[i + 2] & 0x3Fu);
+    return cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF) ? 3 : 0;  // no overlong, no surrogate
+  }
+  if (c >= 0xF0 && c <= 0xF4) {
+    if (i + 3 >= n || (p[i + 1] & 0xC0) != 0x80 || (p[i + 2] & 0xC0) != 0x80 ||
+        (p[i + 3] & 0xC0) != 0x80) {
+      return 0;
+    }
+    cp = ((c & 0x07u) << 18) | ((p[i + 1] & 0x3Fu) << 12) | ((p[i + 2] & 0x3Fu) << 6) |
+         (p[i + 3] & 0x3Fu);
+    return cp >= 0x10000 && cp <= 0x10FFFF ? 4 : 0;
+  }
+  return 0;
+}
+
+// GB18030 codes of the BMP characters, made once by iconv itself so that the fast conversion
+// gives exactly its bytes: bytes big-endian in the low bits, 0 where iconv has none (the slow
+// path decides those). A per-text iconv call is most of the cost of reading a feed's texts.
+class Gb18030Table {
+ public:
+  static const Gb18030Table& Get() {
+    static const Gb18030Table table;
+    return table;
+  }
+  uint32_t operator[](uint32_t cp) const { return codes_[cp]; }
+
+ private:
+  Gb18030Table() : codes_(new uint32_t[0x10000]()) {
+    Converter converter(kCodePage, "UTF-8");
+    std::string out;
+    for (uint32_t cp = 0x80; cp < 0x10000; ++cp) {
+      if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+      char utf8[3];
+      const size_t length = cp < 0x800 ? 2 : 3;
+      if (length == 2) {
+        utf8[0] = static_cast<char>(0xC0 | (cp >> 6));
+        utf8[1] = static_cast<char>(0x80 | (cp & 0x3F));
+      } else {
+        utf8[0] = static_cast<char>(0xE0 | (cp >> 12));
+        utf8[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        utf8[2] = static_cast<char>(0x80 | (cp & 0x3F));
+      }
+      out.clear();
+      if (!converter.Run(std::string_view(utf8, length), out, nullptr)) continue;
+      if (out.size() != 2 && out.size() != 4) continue;
+      uint32_t code = 0;
+      for (char c : out)
+        code = (code << 8) | static_cast<unsigned char>(c);
+      codes_[cp] = code;
+    }
+  }
+  std::unique_ptr<uint32_t[]> codes_;
+};
+
+// Valid UTF-8 to GB18030 by the table; false (and `out` unspecified) at anything else.
+bool FastUtf8ToCodePage(std::string_view text, std::string& out) {
+  const Gb18030Table& table = Gb18030Table::Get();
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  out.resize(n * 2);  // no character grows more than twice: two UTF-8 bytes, four GB18030 bytes
+  auto* o = reinterpret_cast<unsigned char*>(out.data());
+  size_t w = 0;
+  for (size_t i = 0; i < n;) {
+    // Runs of ASCII go eight bytes at a time.
+    uint64_t word;
+    if (i + 8 <= n && (std::memcpy(&word, p + i, 8), (word & 0x8080808080808080ull) == 0)) {
+      std::memcpy(o + w, &word, 8);
+      i += 8;
+      w += 8;
+      continue;
+    }
+    const unsigned char c = p[i];
+    if (c < 0x80) {
+      o[w++] = c;
+      ++i;
+      continue;
+    }
+    uint32_t cp = 0;
+    const size_t length = DecodeMultibyte(p, n, i, cp);
+    if (length == 0) return false;
+    i += length;
+    if (cp >= 0x10000) {  // GB18030's four-byte codes run linearly from U+10000 at 90 30 81 30
+      uint32_t index = cp - 0x10000;
+      o[w++] = static_cast<unsigned char>(0x90 + index / 12600);
+      index %= 12600;
+      o[w++] = static_cast<unsigned char>(0x30 + index / 1260);
+      index %= 1260;
+      o[w++] = static_cast<unsigned char>(0x81 + index / 10);
+      o[w++] = static_cast<unsigned char>(0x30 + index % 10);
+      continue;
+    }
+    const uint32_t code = table[cp];
+    if (code == 0) return false;
+    if (code > 0xFFFF) {
+      o[w++] = static_cast<unsigned char>(code >> 24);
+      o[w++] = static_cast<unsigned char>(code >> 16);
+    }
+    o[w++] = static_cast<unsigned char>(code >> 8);
+    o[w++] = static_cast<unsigned char>(code);
+  }
+  out.resize(w);
+  return true;
+}
+
 }  // namespace
 
 std::string Utf8ToAnsi(std::string_view text, bool isUtf8) {
@@ -177,6 +294,8 @@ std::string Utf16LeToAnsi(const char* data, size_t units) {
 std::string Utf8ToCodePage(std::string_view utf8) {
   if (IsAscii(utf8)) return std::string(utf8);
   std::string out;
+  if (FastUtf8ToCodePage(utf8, out)) return out;
+  out.clear();
   const Replacement with{kCodePageReplacement, 1, Escape::kUnescape};
   FromUtf8().Run(utf8, out, &with);
   return out;
@@ -210,30 +329,13 @@ size_t ValidUtf8Prefix(std::string_view text) {
       i += 8;
     }
     if (i >= n) break;
-    const unsigned char c = p[i];
-    if (c < 0x80) {
+    if (p[i] < 0x80) {
       ++i;
       continue;
     }
-    size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
-    if (c >= 0xC2 && c <= 0xDF) {
-      length = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      length = 3;
-      if (c == 0xE0) low = 0xA0;   // no overlong form
-      if (c == 0xED) high = 0x9F;  // no surrogate
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      length = 4;
-      if (c == 0xF0) low = 0x90;
-      if (c == 0xF4) high = 0x8F;  // nothing past U+10FFFF
-    } else {
-      return i;
-    }
-    if (i + length > n || p[i + 1] < low || p[i + 1] > high) return i;
-    for (size_t k = 2; k < length; ++k) {
-      if ((p[i + k] & 0xC0) != 0x80) return i;
-    }
+    uint32_t cp = 0;
+    const size_t length = DecodeMultibyte(p, n, i, cp);
+    if (length == 0) return i;
     i += length;
   }
   return n;
