@@ -40,6 +40,12 @@ size_t EncodeUtf8(unsigned long cp, char* out) {
   return 4;
 }
 
+// The first `what` at or after `from`, or the text's size.
+size_t Search(std::string_view text, std::string_view what, size_t from) {
+  const void* at = memmem(text.data() + from, text.size() - from, what.data(), what.size());
+  return at ? static_cast<size_t>(static_cast<const char*>(at) - text.data()) : text.size();
+}
+
 bool IsNameEnd(char c) {
   return c == '>' || c == '/' || c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
@@ -50,23 +56,25 @@ class Repairer {
   explicit Repairer(std::string& text) : text_(text), b_(text.data()), n_(text.size()) {}
 
   FeedRepairs Run() {
-    size_t pos = 0;
-    size_t lt = Find('<', 0);
-    size_t amp = Find('&', 0);
-    while (pos < n_) {
-      // Each of the two is looked for again only once the walk has passed it.
-      if (lt < pos) lt = Find('<', pos);
-      if (amp < pos) amp = Find('&', pos);
-      if (amp < lt) {
-        pos = Ampersand(amp);
-      } else if (lt < n_) {
-        pos = Markup(lt);
-      } else {
-        break;
+    Prolog();
+    // Only '&' and the "<!" that may hide one (CDATA sections, comments) are looked at: a walk
+    // over every '<' would cost more than the whole repair.
+    size_t hiddenEnd = 0;  // the end of the last section or comment passed
+    size_t bang = FindText("<!", 0);
+    for (size_t amp = Find('&', 0); amp < n_; amp = Find('&', amp)) {
+      while (bang < amp) {
+        hiddenEnd = HiddenEnd(bang);
+        bang = FindText("<!", hiddenEnd > bang ? hiddenEnd : bang + 2);
       }
+      if (amp < hiddenEnd) {
+        amp = hiddenEnd;
+        continue;
+      }
+      amp = Ampersand(amp);
     }
     Emit(n_);
     text_.resize(w_);
+    repairs_.markupDescriptions = HasMarkupDescription(std::string_view(text_));
     return repairs_;
   }
 
@@ -78,6 +86,7 @@ class Repairer {
   }
 
   size_t FindText(std::string_view what, size_t from) const {
+    if (from >= n_) return n_;
     const size_t at = std::string_view(b_, n_).find(what, from);
     return at == std::string_view::npos ? n_ : at;
   }
@@ -105,13 +114,13 @@ class Repairer {
   size_t Ampersand(size_t at) {
     size_t p = at + 1;
     if (p < n_ && b_[p] == '#') return CharacterReference(at);
+    for (std::string_view known : {"lt;", "gt;", "amp;", "quot;", "apos;"}) {
+      if (At(p, known)) return p + known.size();
+    }
     while (p < n_ && p - at <= 32 && (IsAsciiLetter(b_[p]) || (p > at + 1 && IsDigit(b_[p]))))
       ++p;
     if (p > at + 1 && p < n_ && b_[p] == ';') {
       const std::string_view name(b_ + at + 1, p - at - 1);
-      if (name == "amp" || name == "lt" || name == "gt" || name == "quot" || name == "apos") {
-        return p + 1;
-      }
       const int cp = HtmlEntityCodePoint(name);
       if (cp >= 0) {
         char bytes[4];
@@ -148,21 +157,47 @@ class Repairer {
     return p + 1;
   }
 
-  // At a '<'; gives where to go on.
-  size_t Markup(size_t at) {
+  // The end of the CDATA section or comment that starts at `at`, or `at` for other markup.
+  size_t HiddenEnd(size_t at) const {
     if (At(at, "<!--")) return FindText("-->", at + 4);
     if (At(at, "<![CDATA[")) return FindText("]]>", at + 9);
-    if (At(at, "<!DOCTYPE")) return Doctype(at + 9);
-    if (inDescription_) {
-      inDescription_ = false;
-      if (!At(at, "</description")) repairs_.markupDescriptions = true;
-    } else if (!repairs_.markupDescriptions && At(at, "<description") && at + 12 < n_ &&
-               IsNameEnd(b_[at + 12])) {
-      const size_t close = Find('>', at + 12);
-      inDescription_ = close < n_ && b_[close - 1] != '/';
-      return close;
+    return at;
+  }
+
+  // Before the root element: blanks the DOCTYPE's internal subset.
+  void Prolog() {
+    for (size_t at = Find('<', 0); at + 1 < n_; at = Find('<', at + 1)) {
+      if (At(at, "<!DOCTYPE")) {
+        Doctype(at + 9);
+        return;
+      }
+      if (b_[at + 1] != '?' && b_[at + 1] != '!') return;  // the root element
+      at = HiddenEnd(at);
     }
-    return at + 1;
+  }
+
+  // Whether some <description> holds an element (a CDATA section or a comment is none).
+  static bool HasMarkupDescription(std::string_view text) {
+    for (size_t at = Search(text, "<description", 0); at < text.size();
+         at = Search(text, "<description", at + 12)) {
+      if (at + 12 >= text.size() || !IsNameEnd(text[at + 12])) continue;
+      const size_t close = text.find('>', at + 12);
+      if (close == std::string_view::npos) return false;
+      if (text[close - 1] == '/') continue;
+      for (size_t lt = text.find('<', close); lt != std::string_view::npos;
+           lt = text.find('<', lt)) {
+        if (text.compare(lt, 9, "<![CDATA[") == 0) {
+          lt = text.find("]]>", lt + 9);
+        } else if (text.compare(lt, 4, "<!--") == 0) {
+          lt = text.find("-->", lt + 4);
+        } else {
+          if (text.compare(lt, 13, "</description") != 0) return true;
+          break;
+        }
+        if (lt == std::string_view::npos) return false;
+      }
+    }
+    return false;
   }
 
   // Blanks an internal subset: from its '[' to its ']', skipping quoted text and comments.
@@ -190,7 +225,6 @@ class Repairer {
   size_t n_;
   size_t w_ = 0;     // the repaired text ends here
   size_t done_ = 0;  // the text before this is repaired
-  bool inDescription_ = false;
   FeedRepairs repairs_;
 };
 
