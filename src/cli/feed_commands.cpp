@@ -62,11 +62,14 @@ class StderrProgress : public DownloadProgress {
 }  // namespace
 
 int CmdParse(CliArgs& args) {
-  const char* synopsis = "parse FILE|- [--url URL] [--limit N] [--save]";
+  const char* synopsis = "parse FILE|- [--url URL] [--limit N] [--charset NAME] [--save]";
   int limit = INT_MAX;
   std::string url;
+  std::string charset;
   bool ok = true;
   args.TakeOption("--url", url, ok);
+  // As if the server had answered with that charset.
+  const bool served = args.TakeOption("--charset", charset, ok);
   const bool save = args.TakeFlag("--save");
   if (!TakeLimit(args, limit) || !ok || args.Rest().size() != 1) return Usage(synopsis);
 
@@ -76,7 +79,8 @@ int CmdParse(CliArgs& args) {
     return 1;
   }
   CRssDoc doc;
-  std::string error = doc.Load(FromArg(url), text, limit);
+  const std::string contentType = served ? "text/xml; charset=" + charset : std::string();
+  std::string error = doc.Load(FromArg(url), std::move(text), limit, contentType);
   if (!error.empty()) return Fail(error);
   if (save) {
     EnsureDirectory(GetDataDir());
@@ -110,12 +114,15 @@ int CmdLoad(CliArgs& args) {
 }
 
 int CmdFetch(CliArgs& args) {
-  if (args.Rest().size() != 1) return Usage("fetch URL");
+  const bool showType = args.TakeFlag("--content-type");
+  if (args.Rest().size() != 1) return Usage("fetch URL [--content-type]");
   std::string body;
+  std::string contentType;
   StderrProgress progress;
-  if (!DownloadUrl(FromArg(args.Rest()[0]), body, &progress)) {
+  if (!DownloadUrl(FromArg(args.Rest()[0]), body, &progress, contentType)) {
     return Fail(store_texts::ConnectFailed());
   }
+  if (showType) std::fprintf(stderr, "Content-Type: %s\n", contentType.c_str());
   std::fwrite(body.data(), 1, body.size(), stdout);
   return std::fflush(stdout) == 0 ? 0 : 1;
 }

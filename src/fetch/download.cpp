@@ -145,6 +145,13 @@ const std::string& DownloadUserAgent() {
 }
 
 int DownloadUrl(const std::string& url, std::string& out, DownloadProgress* progress) {
+  std::string contentType;
+  return DownloadUrl(url, out, progress, contentType);
+}
+
+int DownloadUrl(const std::string& url, std::string& out, DownloadProgress* progress,
+                std::string& contentType) {
+  contentType.clear();
   InitCurlOnce();
   const DownloadLimits limits = GetDownloadLimits();
   CURL* curl = curl_easy_init();
@@ -177,6 +184,10 @@ int DownloadUrl(const std::string& url, std::string& out, DownloadProgress* prog
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
 
   const CURLcode rc = curl_easy_perform(curl);
+  const char* type = nullptr;  // of the last answer of a redirect chain
+  if (curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) {
+    contentType = type;
+  }
   curl_easy_cleanup(curl);
 
   if (transfer.refused) out.resize(transfer.outStart);

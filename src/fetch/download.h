@@ -35,3 +35,7 @@ const std::string& DownloadUserAgent();
 // untouched, without one it holds the blocks received before the failure (none when the body was
 // refused for its size). `progress` may be null.
 int DownloadUrl(const std::string& url, std::string& out, DownloadProgress* progress);
+// The same, giving also the answer's Content-Type header (empty when it sent none) in
+// `contentType`, on success and failure alike.
+int DownloadUrl(const std::string& url, std::string& out, DownloadProgress* progress,
+                std::string& contentType);

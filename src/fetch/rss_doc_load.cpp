@@ -12,15 +12,23 @@ std::string CRssDoc::Load(const std::string& url, const std::string& text, int m
 }
 
 std::string CRssDoc::Load(const std::string& url, std::string&& text, int maxItems) {
+  return Load(url, std::move(text), maxItems, std::string());
+}
+
+std::string CRssDoc::Load(const std::string& url, std::string&& text, int maxItems,
+                          const std::string& contentType) {
   m_strUrl = url;
   m_nMaxItems = maxItems;
-  if (!text.empty()) return Parse(std::move(text));
+  if (!text.empty()) return Parse(std::move(text), contentType);
 
   const std::string path = DataFilePath(url);
   if (FileExists(path)) return ReadDataFile(path);
 
   std::string downloaded;
-  if (!DownloadUrl(url, downloaded, nullptr)) return store_texts::ConnectFailed();
-  if (!downloaded.empty()) return Parse(std::move(downloaded));
+  std::string downloadedType;
+  if (!DownloadUrl(url, downloaded, nullptr, downloadedType)) {
+    return store_texts::ConnectFailed();
+  }
+  if (!downloaded.empty()) return Parse(std::move(downloaded), downloadedType);
   return ReadDataFile(path);
 }

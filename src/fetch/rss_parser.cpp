@@ -4,11 +4,10 @@
 // only a leading text node, and refuses a text only when it is not well-formed XML or lacks the
 // rss / channel skeleton.
 //
-// Encodings. A feed is taken as UTF-8 unless its XML declaration, the document's first node,
-// names an encoding that does not begin with "utf-8" (any case); such a feed is code-page text.
-// TinyXML decodes character references correctly only in its UTF-8 mode, so a code-page feed
-// is converted to UTF-8 before it is parsed and each text is converted back afterwards (valid
-// GBK bytes come back identical). A feed that is not valid code-page text is parsed as it is.
+// Text. The feed is decoded to UTF-8 as feed_encoding.h decides, repaired as feed_repair.h
+// says, parsed by TinyXML in its UTF-8 mode (the only one in which it decodes character
+// references whole) and every text taken is converted to the code page; a feed in the code
+// page comes back byte for byte.
 
 #include <cstring>
 #include <ctime>
@@ -16,7 +15,11 @@
 
 #include <tinyxml.h>
 
+#include "fetch/element_markup.h"
+#include "fetch/feed_encoding.h"
+#include "fetch/feed_repair.h"
 #include "fetch/item_time.h"
+#include "platform/charset_label.h"
 #include "platform/code_page.h"
 #include "platform/text.h"
 #include "store/rss_doc.h"
@@ -28,31 +31,6 @@ namespace {
 // TinyXML may step a few bytes past the terminating NUL on a truncated multibyte character or an
 // unterminated text; zeros after the end keep those reads inside the buffer.
 constexpr size_t kPadding = 16;
-
-bool IsUtf8EncodingName(const char* encoding) { return StartsWithNoCase(encoding, "utf-8"); }
-
-// The decision as the parsed document states it.
-bool DocumentIsUtf8(const TiXmlDocument& doc) {
-  const TiXmlNode* first = doc.FirstChild();
-  const TiXmlDeclaration* declaration = first ? first->ToDeclaration() : nullptr;
-  return declaration ? IsUtf8EncodingName(declaration->Encoding()) : true;
-}
-
-// The same decision read off the text before the whole of it is parsed: only the declaration is.
-bool PredictIsUtf8(std::string_view text) {
-  size_t pos = 0;
-  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) pos = 3;
-  while (pos < text.size() && kBlanks.find(text[pos]) != std::string_view::npos)
-    ++pos;
-  const std::string_view rest = text.substr(pos);
-  if (!StartsWithNoCase(rest, "<?xml")) return true;
-  const size_t end = rest.find('>');
-  if (end == std::string_view::npos) return true;
-  const std::string declaration(rest.substr(0, end + 1));
-  TiXmlDocument doc;
-  doc.Parse(declaration.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
-  return DocumentIsUtf8(doc);
-}
 
 // Which element fills which header slot.
 struct HeaderSlot {
@@ -87,8 +65,10 @@ constexpr HeaderSlot kImageSlots[] = {
 // Reads the elements of a parsed feed into a document.
 class FeedReader {
  public:
-  FeedReader(CRssDoc& doc, bool textsInUtf8, std::string undatedTime)
-      : doc_(doc), textsInUtf8_(textsInUtf8), undatedTime_(std::move(undatedTime)) {}
+  // `markup`, when given, finds the content of a description that holds elements.
+  FeedReader(CRssDoc& doc, const FeedRepairs& repairs, ElementMarkup* markup,
+             std::string undatedTime)
+      : doc_(doc), repairs_(repairs), markup_(markup), undatedTime_(std::move(undatedTime)) {}
 
   void ReadChannel(const TiXmlElement* first) {
     for (const TiXmlElement* e = first; e; e = e->NextSiblingElement()) {
@@ -98,6 +78,8 @@ class FeedReader {
         doc_.m_items.push_back(ReadItem(e));
       } else if (name == "image") {
         ReadSlots(e->FirstChildElement(), kImageSlots);
+      } else if (name == "description") {
+        doc_.m_info.m_strDescription = Description(e);
       } else {
         ReadSlot(e, kHeaderSlots);
       }
@@ -110,7 +92,56 @@ class FeedReader {
     const TiXmlNode* first = e->FirstChild();
     const TiXmlText* text = first ? first->ToText() : nullptr;
     if (!text) return std::string();
-    return textsInUtf8_ ? Utf8ToAnsi(text->ValueStr(), true) : text->ValueStr();
+    return CodePageText(text->ValueStr());
+  }
+
+  std::string CodePageText(const std::string& utf8) const {
+    if (!repairs_.bareAmpersands || utf8.find(kBareAmpersand) == std::string::npos) {
+      return Utf8ToCodePage(utf8);
+    }
+    std::string text(utf8);
+    for (char& c : text) {
+      if (c == kBareAmpersand) c = '&';
+    }
+    return Utf8ToCodePage(text);
+  }
+
+  // A description that holds elements is its whole content, as markup, its blanks condensed
+  // as in any text; else its text as any element's.
+  std::string Description(const TiXmlElement* e) const {
+    std::string_view content;
+    if (!markup_ || !e->FirstChildElement() || !markup_->Content(*e, content)) return Text(e);
+    std::string condensed;
+    bool blank = false;
+    for (const char c : content) {
+      if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+        blank = !condensed.empty();
+        continue;
+      }
+      if (blank) condensed += ' ';
+      blank = false;
+      if (c == kBareAmpersand) {
+        condensed += "&amp;";
+      } else {
+        condensed += c;
+      }
+    }
+    return Utf8ToCodePage(condensed);
+  }
+
+  // The link as readings that dropped a bare '&' gave it; empty when it is the same.
+  std::string LegacyLink(const TiXmlElement* e) const {
+    const TiXmlNode* first = e->FirstChild();
+    const TiXmlText* text = first ? first->ToText() : nullptr;
+    if (!repairs_.bareAmpersands || !text ||
+        text->ValueStr().find(kBareAmpersand) == std::string::npos) {
+      return std::string();
+    }
+    std::string utf8;
+    for (const char c : text->ValueStr()) {
+      if (c != kBareAmpersand) utf8 += c;
+    }
+    return Trim(Utf8ToCodePage(utf8));
   }
 
   // Writes the element's text into the header slot its name names in `slots`, if any.
@@ -138,10 +169,11 @@ class FeedReader {
       if (name == "title") {
         item.m_strTitle = StripFontTag(Text(e));
       } else if (name == "description") {
-        item.m_strDescription = Text(e);
+        item.m_strDescription = Description(e);
       } else if (name == "link") {
         item.m_strLink = Trim(Text(e));
         item.m_nLinkHash = LinkHash(item.m_strLink);
+        item.m_strLegacyLink = LegacyLink(e);
       } else if (name == "author") {
         item.m_strAuthor = Text(e);
       } else if (name == "category") {
@@ -172,81 +204,47 @@ class FeedReader {
   }
 
   CRssDoc& doc_;
-  const bool textsInUtf8_;
+  const FeedRepairs repairs_;
+  ElementMarkup* markup_;
   const std::string undatedTime_;
-};
-
-// The bytes TinyXML parses, made from the feed text as the UTF-8 decision asks.
-struct ParseSource {
-  std::string buffer;  // NUL-padded
-  TiXmlEncoding encoding = TIXML_ENCODING_UTF8;
-  bool textsInUtf8 = true;  // the texts of the parsed document are UTF-8
-  bool transcoded = false;  // `buffer` is the feed converted from the code page
-
-  // Takes the text over: a feed taken as UTF-8 is parsed in place; a code-page feed is parsed
-  // converted, or as it is when it is not valid code-page text.
-  static ParseSource Make(std::string&& text, bool isUtf8) {
-    ParseSource source;
-    if (!isUtf8 && TryAnsiToUtf8(text, source.buffer)) {
-      source.transcoded = true;
-      std::string().swap(text);  // assigning an empty string would keep the memory
-    } else {
-      source.buffer = std::move(text);
-      if (!isUtf8) {
-        source.encoding = TIXML_ENCODING_UNKNOWN;  // let the library decide, as it always did
-        source.textsInUtf8 = false;
-      }
-    }
-    source.buffer.append(kPadding, '\0');
-    return source;
-  }
-
-  // The feed text as it was handed in (a code-page feed converts back byte for byte).
-  std::string TakeOriginal() {
-    buffer.resize(buffer.size() - kPadding);
-    return transcoded ? Utf8ToAnsi(buffer, true) : std::move(buffer);
-  }
-
-  bool ParseInto(TiXmlDocument& doc) const {
-    doc.SetTabSize(0);  // no row and column bookkeeping: nothing reads them, and it costs a tenth
-    doc.Parse(buffer.c_str(), nullptr, encoding);
-    return !doc.Error();
-  }
 };
 
 }  // namespace
 
-std::string CRssDoc::Parse(const std::string& text) {
-  const size_t length = std::strlen(text.c_str());  // the text ends at its first NUL
+std::string CRssDoc::Parse(const std::string& text) { return Parse(text, std::string()); }
+
+std::string CRssDoc::Parse(const std::string& text, const std::string& contentType) {
   std::string copy;
-  copy.reserve(length + kPadding);  // room for the padding: the copy is never moved again
-  copy.assign(text, 0, length);
-  return Parse(std::move(copy));
+  copy.reserve(text.size() + kPadding);  // room for the padding: the copy is never moved again
+  copy.assign(text);
+  return Parse(std::move(copy), contentType);
 }
 
-std::string CRssDoc::Parse(std::string&& text) {
-  text.resize(std::strlen(text.c_str()));  // the text ends at its first NUL
-  if (!XmlDepthWithin(text)) return store_texts::NotRss();
+std::string CRssDoc::Parse(std::string&& text) { return Parse(std::move(text), std::string()); }
 
-  bool isUtf8 = PredictIsUtf8(text);
-  ParseSource source = ParseSource::Make(std::move(text), isUtf8);
+std::string CRssDoc::Parse(std::string&& text, const std::string& contentType) {
+  const FeedEncoding encoding = DecideFeedEncoding(text, ContentTypeCharset(contentType));
+  std::string source = DecodeFeed(std::move(text), encoding);
+  const FeedRepairs repairs = RepairFeedText(source);
+  if (!XmlDepthWithin(source)) return store_texts::NotRss();
+
+  source.append(kPadding, '\0');
   TiXmlDocument doc;
-  if (!source.ParseInto(doc)) return store_texts::NotRss();
-  if (DocumentIsUtf8(doc) != isUtf8) {
-    // The declaration read differently in the whole document: parse again the other way.
-    isUtf8 = !isUtf8;
-    doc.Clear();
-    source = ParseSource::Make(source.TakeOriginal(), isUtf8);
-    if (!source.ParseInto(doc)) return store_texts::NotRss();
-  }
-  const bool textsInUtf8 = source.textsInUtf8;
-  std::string().swap(source.buffer);  // the model holds its own copies of every text
+  // No row and column bookkeeping (it costs a tenth), unless a description's markup is to be
+  // found by them.
+  doc.SetTabSize(repairs.markupDescriptions ? 1 : 0);
+  doc.Parse(source.c_str(), nullptr, TIXML_ENCODING_UTF8);
+  if (doc.Error()) return store_texts::NotRss();
+  if (!repairs.markupDescriptions) std::string().swap(source);  // the model holds every text
 
   const TiXmlElement* rss = doc.FirstChildElement("rss");
   const TiXmlElement* channel = rss ? rss->FirstChildElement("channel") : nullptr;
   const TiXmlElement* first = channel ? channel->FirstChildElement() : nullptr;
   if (!first) return store_texts::NotRss();
 
-  FeedReader(*this, textsInUtf8, FormatParseTime(std::time(nullptr))).ReadChannel(first);
+  ElementMarkup markup(std::string_view(source).substr(0, source.size() - kPadding));
+  FeedReader(*this, repairs, repairs.markupDescriptions ? &markup : nullptr,
+             FormatParseTime(std::time(nullptr)))
+      .ReadChannel(first);
   return std::string();
 }

@@ -30,11 +30,13 @@ void Send(FrameMessageSink& frame, int msg, intptr_t wParam = 0, intptr_t lParam
 // Fetches, parses and merges one channel. The failure message, or empty on success.
 std::string UpdateChannel(FrameMessageSink& frame, const ChannelEntry& entry, intptr_t j) {
   std::string text;
-  if (!DownloadUrl(entry.strLink, text, nullptr)) {
+  std::string contentType;
+  if (!DownloadUrl(entry.strLink, text, nullptr, contentType)) {
     return Format(DownloadFailedPattern().c_str(), entry.strName.c_str());
   }
   CRssDoc fresh;
-  const std::string error = fresh.Load(entry.strLink, std::move(text), entry.nMaxNewsNum);
+  const std::string error =
+      fresh.Load(entry.strLink, std::move(text), entry.nMaxNewsNum, contentType);
   if (!error.empty()) {
     return Format(LoadFailedPattern().c_str(), entry.strName.c_str(), error.c_str());
   }

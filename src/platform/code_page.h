@@ -21,3 +21,26 @@ bool TryAnsiToUtf8(std::string_view text, std::string& out);
 // Converts `units` UTF-16LE code units starting at `data` to the code page; an unpaired
 // surrogate becomes '?'.
 std::string Utf16LeToAnsi(const char* data, size_t units);
+
+// The conversions feeds need: nothing undecodable becomes '?' or a NUL.
+
+// Converts UTF-8 to the code page. A sequence that is not valid UTF-8 becomes U+FFFD, except a
+// byte that DecodeToUtf8 kept (UndecodableBytes::kKeep), which becomes that byte again.
+std::string Utf8ToCodePage(std::string_view utf8);
+
+enum class UndecodableBytes {
+  kReplace,  // each becomes U+FFFD
+  kKeep,     // each is kept, to come back unchanged from Utf8ToCodePage
+};
+
+// Converts `bytes` in the iconv encoding `charset` to UTF-8, appending to `out`.
+void DecodeToUtf8(std::string_view bytes, const char* charset, UndecodableBytes undecodable,
+                  std::string& out);
+
+// The length of the longest prefix of `text` that is valid UTF-8 (no overlong forms, no
+// surrogates, nothing past U+10FFFF).
+size_t ValidUtf8Prefix(std::string_view text);
+inline bool IsValidUtf8(std::string_view text) { return ValidUtf8Prefix(text) == text.size(); }
+
+// Replaces each byte of `text` that does not start a valid UTF-8 sequence by U+FFFD.
+void ReplaceInvalidUtf8(std::string& text);

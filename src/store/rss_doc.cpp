@@ -55,6 +55,19 @@ bool SameLink(const RssItem& stored, const RssItem& fresh) {
 
 }  // namespace
 
+bool CRssDoc::MendLegacyLink(const RssItem& fresh) {
+  if (fresh.m_strLegacyLink.empty()) return false;
+  RssItem legacy;
+  legacy.m_strLink = fresh.m_strLegacyLink;
+  legacy.m_nLinkHash = LinkHash(legacy.m_strLink);
+  const auto found = std::find_if(m_items.begin(), m_items.end(),
+                                  [&](const RssItem& s) { return SameLink(s, legacy); });
+  if (found == m_items.end()) return false;
+  found->m_strLink = fresh.m_strLink;
+  found->m_nLinkHash = fresh.m_nLinkHash;
+  return true;
+}
+
 void CRssDoc::TrimToLimit(int limit) { DropOldestBeyond(m_items, limit); }
 
 void CRssDoc::Merge(const CRssDoc& fresh, RssItemArray& newItems) {
@@ -65,7 +78,7 @@ void CRssDoc::Merge(const CRssDoc& fresh, RssItemArray& newItems) {
   for (const RssItem& item : fresh.m_items) {
     const bool stored = std::any_of(m_items.begin(), m_items.end(),
                                     [&](const RssItem& s) { return SameLink(s, item); });
-    if (!stored) newItems.push_back(item);
+    if (!stored && !MendLegacyLink(item)) newItems.push_back(item);
   }
   const auto added = static_cast<long long>(newItems.size() - firstNew);
   if (added == 0) return;

@@ -36,7 +36,9 @@ class CRssDoc {
   void TrimToLimit(int limit);
 
   // Takes the header of `fresh` and appends its items whose link is not stored yet, making room
-  // by dropping the oldest; copies of the new items are appended to `newItems`.
+  // by dropping the oldest; copies of the new items are appended to `newItems`. A stored item
+  // whose link is a fresh item's legacy link is that item: it keeps its read flag and takes
+  // the fresh link.
   void Merge(const CRssDoc& fresh, RssItemArray& newItems);
 
   // With text: parses it into this document. Without: reads the channel's data file, or
@@ -44,11 +46,17 @@ class CRssDoc {
   std::string Load(const std::string& url, const std::string& text, int maxItems);
   // The same, taking the text over: a large feed is then never held twice.
   std::string Load(const std::string& url, std::string&& text, int maxItems);
+  // The same for text that came with the HTTP answer's Content-Type (its charset helps to read
+  // a feed that names no encoding); a download of its own passes on the answer's.
+  std::string Load(const std::string& url, std::string&& text, int maxItems,
+                   const std::string& contentType);
   // Writes the channel's data file. Error text, empty on success.
   std::string Save() const;
   // Parses RSS 2.0 text into this document as it stands. Error text, empty on success.
   std::string Parse(const std::string& text);
   std::string Parse(std::string&& text);
+  std::string Parse(const std::string& text, const std::string& contentType);
+  std::string Parse(std::string&& text, const std::string& contentType);
 
   // The file steps of Load and Save on an explicit path.
   std::string ReadDataFile(const std::string& path);
@@ -58,4 +66,8 @@ class CRssDoc {
   RssChannelInfo m_info;
   RssItemArray m_items;  // position 0 holds the items kept longest
   int m_nMaxItems = INT_MAX;
+
+ private:
+  // Gives the stored item found by `fresh`'s legacy link the fresh link; false when none is.
+  bool MendLegacyLink(const RssItem& fresh);
 };

@@ -17,6 +17,9 @@ struct RssItem {
   std::string m_strTitle;
   int m_bRead = 0;      // 0 unread, 1 read
   int m_nLinkHash = 0;  // LinkHash(m_strLink) when the link was read from the feed
+  // The link as earlier versions read it, which dropped every bare '&' (a data file may hold
+  // it so), when that differs from m_strLink; else empty. Not stored.
+  std::string m_strLegacyLink;
 
   static constexpr int kTextCount = 8;
   // The text in slot 0 .. 7, in the order above.

@@ -217,6 +217,37 @@ TEST_F(CliTest, UpdatePrintsEveryMessageAndWritesOnlyDataFiles) {
   EXPECT_EQ(Cli({"update", "--channel", "2"}).code, 2);
 }
 
+TEST_F(CliTest, UpdateReadsAnUndeclaredFeedInTheServersCharset) {
+  HttpTestServer server;
+  HttpTestServer::Response feed;
+  feed.body = Fixture("big5_undeclared.xml");
+  feed.headers = {{"Content-Type", "text/xml; charset=big5"}};
+  server.Serve("/big5.xml", feed);
+  WriteFileBytes(home_.File("config.xml"),
+                 "<?xml version=\"1.0\" encoding=\"utf-8\"?><config><tree><channel><name>b</name>"
+                 "<link>" +
+                     server.Url("/big5.xml") + "</link></channel></tree></config>");
+  ASSERT_EQ(Cli({"update"}).code, 0);
+
+  const CliRun dump =
+      Cli({"dump", home_.File("Data/127001" + std::to_string(server.Port()) + "big5")});
+  ASSERT_EQ(dump.code, 0) << dump.err;
+  const auto doc = nlohmann::json::parse(dump.out);
+  EXPECT_EQ(doc["info"]["title"], "繁體中文標題");
+  EXPECT_EQ(doc["items"][0]["title"], "繁體中文標題");
+
+  const CliRun fetch = Cli({"fetch", server.Url("/big5.xml"), "--content-type"});
+  EXPECT_NE(fetch.err.find("Content-Type: text/xml; charset=big5\n"), std::string::npos);
+}
+
+TEST_F(CliTest, ParseTakesTheCharsetAServerWouldSend) {
+  const std::string file = std::string(GP_FIXTURES_DIR) + "/big5_undeclared.xml";
+  const CliRun run = Cli({"parse", file, "--charset", "Big5"});
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(nlohmann::json::parse(run.out)["info"]["title"], "繁體中文標題");
+  EXPECT_EQ(Cli({"parse", file, "--charset"}).code, 2);
+}
+
 TEST_F(CliTest, WrongCommandLinesExitWithTwo) {
   for (const std::vector<std::string>& args :
        std::vector<std::vector<std::string>>{{},

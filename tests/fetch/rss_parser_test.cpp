@@ -50,9 +50,9 @@ TEST(ParseEncoding, GbkTitlesAreKeptByteForByte) {
   EXPECT_NE(file.find("<title>" + doc.m_info.m_strTitle + "</title>"), std::string::npos);
 }
 
-TEST(ParseEncoding, Utf8WithoutHyphenIsNotTakenAsUtf8) {
+TEST(ParseEncoding, Utf8WithoutHyphenIsUtf8) {
   CRssDoc doc = ParseOk(Fixture("utf8_without_hyphen_declared.xml"));
-  EXPECT_EQ(doc.m_info.m_strTitle, "中文频道");  // the UTF-8 bytes, unconverted
+  EXPECT_EQ(doc.m_info.m_strTitle, Cp("中文频道"));
 }
 
 TEST(ParseEncoding, InvalidBytesInACodePageFeedAreKeptAsTheyAre) {
@@ -61,11 +61,13 @@ TEST(ParseEncoding, InvalidBytesInACodePageFeedAreKeptAsTheyAre) {
   EXPECT_EQ(doc.m_info.m_strTitle, "\xD6\xD0\xFF!");
 }
 
-TEST(ParseEncoding, InvalidBytesInAUtf8FeedBecomeMarks) {
+TEST(ParseEncoding, InvalidBytesInAUtf8FeedBecomeReplacementCharacters) {
   CRssDoc doc =
       ParseOk(Feed("<title>a\xFF"
                    "b</title>"));
-  EXPECT_EQ(doc.m_info.m_strTitle, "a?b");
+  EXPECT_EQ(doc.m_info.m_strTitle,
+            "a\x84\x31\xA4\x37"
+            "b");  // U+FFFD
 }
 
 TEST(ParseErrors, RefuseTextsWithoutTheSkeletonAndLeaveTheDocument) {
@@ -78,8 +80,8 @@ TEST(ParseErrors, RefuseTextsWithoutTheSkeletonAndLeaveTheDocument) {
       "<rss><channel></channel></rss>",
       "<rss><channel>only text</channel></rss>",
       "<feed><title>atom</title></feed>",
-      // The library stops at an internal subset without flagging an error.
-      "<!DOCTYPE rss [<!ENTITY e \"x\">]><rss><channel><title>&e;</title></channel></rss>",
+      // The library stops at an unclosed DOCTYPE without flagging an error.
+      "<!DOCTYPE rss [<!ENTITY e \"x\"><rss><channel><title>&e;</title></channel></rss>",
       std::string(100000, ' ') + "<rss>",
   };
   for (const std::string& text : cases) {

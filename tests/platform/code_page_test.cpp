@@ -66,3 +66,64 @@ TEST(Utf16LeToAnsi, ConvertsAndReplacesLoneSurrogates) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string EncodeUtf8(uint32_t cp) {
+  std::string s;
+  if (cp < 0x800) {
+    s += static_cast<char>(0xC0 | (cp >> 6));
+  } else if (cp < 0x10000) {
+    s += static_cast<char>(0xE0 | (cp >> 12));
+    s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+  } else {
+    s += static_cast<char>(0xF0 | (cp >> 18));
+    s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+  }
+  s += static_cast<char>(0x80 | (cp & 0x3F));
+  return s;
+}
+
+TEST(Utf8ToCodePage, GivesIconvsBytesForEveryCharacter) {
+  for (uint32_t cp = 0x80; cp <= 0x10FFFF; cp += cp < 0x10000 ? 1 : 97) {
+    if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+    const std::string utf8 = "a" + EncodeUtf8(cp);
+    const std::string expected = Utf8ToAnsi(utf8, true);
+    if (expected.find('?') != std::string::npos) continue;  // one of the few iconv lacks
+    ASSERT_EQ(Utf8ToCodePage(utf8), expected) << std::hex << cp;
+  }
+}
+
+TEST(Utf8ToCodePage, ReplacesWhatIsNotUtf8) {
+  const std::string replacement = "\x84\x31\xA4\x37";  // U+FFFD
+  EXPECT_EQ(Utf8ToCodePage("a\xFF"
+                           "b"),
+            "a" + replacement + "b");
+  EXPECT_EQ(Utf8ToCodePage("ab\xE4\xB8"), "ab" + replacement);
+}
+
+TEST(DecodeToUtf8, KeptBytesComeBackUnchanged) {
+  const std::string gbk = "\xD6\xD0\xFF\x80!\xD6";
+  std::string utf8;
+  DecodeToUtf8(gbk, "GB18030", UndecodableBytes::kKeep, utf8);
+  EXPECT_TRUE(utf8.find('\xFF') == std::string::npos);
+  EXPECT_EQ(Utf8ToCodePage(utf8), gbk);
+
+  std::string replaced;
+  DecodeToUtf8(gbk, "GB18030", UndecodableBytes::kReplace, replaced);
+  EXPECT_EQ(replaced, "中\xEF\xBF\xBD\xEF\xBF\xBD!\xEF\xBF\xBD");
+}
+
+TEST(ValidUtf8, RejectsOverlongSurrogatesAndBeyondTheLastCharacter) {
+  EXPECT_TRUE(IsValidUtf8("plain 中文 \xF0\x9F\x98\x80"));
+  for (const char* bad : {"\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80",
+                          "\xE4\xB8", "\x80", "\xFF"}) {
+    EXPECT_FALSE(IsValidUtf8(bad)) << bad;
+  }
+  std::string text = "a\xFF\xE4\xB8\xAD";
+  ReplaceInvalidUtf8(text);
+  EXPECT_EQ(text, "a\xEF\xBF\xBD\xE4\xB8\xAD");
+}
+
+}  // namespace

@@ -111,6 +111,35 @@ TEST(Merge, LinkIdentityRules) {
   }
 }
 
+TEST(Merge, AStoredLegacyLinkIsTheFreshItem) {
+  struct Case {
+    const char* what;
+    const char* stored;
+    const char* legacy;
+    bool isNew;
+    const char* storedAfter;
+  } cases[] = {
+      {"legacy link stored", "http://a/?x=1y=2", "http://a/?x=1y=2", false, "http://a/?x=1&y=2"},
+      {"other link stored", "http://a/other", "http://a/?x=1y=2", true, "http://a/other"},
+      {"no legacy link", "http://a/?x=1y=2", "", true, "http://a/?x=1y=2"},
+  };
+  for (const Case& c : cases) {
+    CRssDoc stored;
+    stored.AddItem(Item(c.stored));
+    stored.MarkRead(0);
+    CRssDoc fresh;
+    RssItem item = Item("http://a/?x=1&y=2");
+    item.m_strLegacyLink = c.legacy;
+    fresh.AddItem(item);
+    RssItemArray newItems;
+    stored.Merge(fresh, newItems);
+    EXPECT_EQ(newItems.size(), c.isNew ? 1u : 0u) << c.what;
+    EXPECT_EQ(stored.GetItem(0).m_strLink, c.storedAfter) << c.what;
+    EXPECT_EQ(stored.GetItem(0).m_nLinkHash, LinkHash(c.storedAfter)) << c.what;
+    EXPECT_EQ(stored.GetItem(0).m_bRead, 1) << c.what;
+  }
+}
+
 TEST(Merge, DuplicatesInsideTheFreshFeedAreBothNew) {
   CRssDoc stored;
   CRssDoc fresh = DocWithLinks({"d", "d"});
