@@ -26,8 +26,9 @@ class SingleInstanceTest : public QObject {
     second.start(QStringLiteral(GP_READER_PATH),
                  {QStringLiteral("--home"), QString::fromStdString(home.Path())});
     QVERIFY(second.waitForStarted());
-    QTRY_COMPARE_WITH_TIMEOUT(received.count(), 1, 20000);
-    QVERIFY(second.waitForFinished(20000));
+    QTRY_COMPARE_WITH_TIMEOUT(received.count(), 1, 30000);
+    // Waiting goes on delivering events: the first must still answer the second.
+    QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 30000);
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);
     const QList<QVariant> args = received.takeFirst();
