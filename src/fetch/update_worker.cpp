@@ -6,6 +6,7 @@
 #include "platform/text.h"
 #include "store/data_file_lock.h"
 #include "store/data_file_name.h"
+#include "store/store_texts.h"
 
 namespace {
 
@@ -33,6 +34,12 @@ std::string UpdateChannel(FrameMessageSink& frame, const ChannelEntry& entry, in
   std::string contentType;
   if (!DownloadUrl(entry.strLink, text, nullptr, contentType)) {
     return Format(DownloadFailedPattern().c_str(), entry.strName.c_str());
+  }
+  // An empty answer is no feed. Handed on, Load would take the empty text for "read the data
+  // file", and a dead feed (an empty 404, say) would look updated.
+  if (text.empty()) {
+    return Format(LoadFailedPattern().c_str(), entry.strName.c_str(),
+                  store_texts::NotRss().c_str());
   }
   CRssDoc fresh;
   const std::string error =

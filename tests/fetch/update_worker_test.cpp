@@ -94,6 +94,27 @@ TEST_F(UpdateWorkerTest, FailuresAreReportedAndTheWorkerGoesOn) {
   EXPECT_EQ(StoredDoc(offline).GetItem(0).m_strLink, "http://kept/1");  // untouched
 }
 
+// A server that answers with nothing (an empty 404 or 200) has no feed: the failure is shown and
+// the stored items stay as they are; nothing is written for a channel that had no file.
+TEST_F(UpdateWorkerTest, EmptyAnswerIsAFailure) {
+  HttpTestServer::Response empty;
+  empty.status = 404;
+  server_.Serve("/empty404", empty);
+  empty.status = 200;
+  server_.Serve("/empty200", empty);
+  const std::string stored = server_.Url("/empty200");
+  Store(stored, {"http://kept/1"});
+
+  Run({Channel("空", server_.Url("/empty404")), Channel("旧", stored)});
+  EXPECT_EQ(
+      frame_.Lines(),
+      (Lines{"1125 0 0", "1132 更新频道\"空\"失败！不是有效RSS文件格式。", "1125 0 1", "1125 1 0",
+             "1132 更新频道\"旧\"失败！不是有效RSS文件格式。", "1125 1 1", "1129"}));
+  EXPECT_FALSE(FileExists(DataFilePath(server_.Url("/empty404"))));
+  EXPECT_EQ(StoredDoc(stored).GetItem(0).m_strLink, "http://kept/1");
+  EXPECT_EQ(server_.Hits("/empty404"), 1);
+}
+
 TEST_F(UpdateWorkerTest, ChannelWithoutDataFileIsFetchedTwiceAndAnnouncesNothing) {
   const std::string url = server_.Url("/new.xml");
   ServeFeed("/new.xml", {"http://x/1", "http://x/2"});
