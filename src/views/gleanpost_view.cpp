@@ -16,13 +16,19 @@ namespace {
 
 constexpr int kImageSize = 16;
 
-// The row colours cover the cells only; the style paints no selection band of its own.
-class NoDecorationSelectionStyle : public QProxyStyle {
+// The row colours are the whole look of a row: the style paints no selection band and no
+// focus frame (some styles tint the whole row with it) of its own.
+class RowColoursStyle : public QProxyStyle {
  public:
   int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                 QStyleHintReturn* returnData) const override {
     if (hint == SH_ItemView_ShowDecorationSelected) return 0;
     return QProxyStyle::styleHint(hint, option, widget, returnData);
+  }
+  void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+    if (element == PE_FrameFocusRect) return;
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
   }
 };
 
@@ -56,8 +62,9 @@ CGleanpostView::CGleanpostView(QWidget* parent)
     m_model->SetHeaderText(i, titles[i]);
   setHeader(m_header);
   setModel(m_model);
+  m_header->setSectionsClickable(true);  // the tree view turns it off with its own sorting
   setItemDelegate(m_delegate);
-  auto* style = new NoDecorationSelectionStyle();
+  auto* style = new RowColoursStyle();
   style->setParent(this);  // the widget keeps a guarded pointer to its style
   setStyle(style);
 
@@ -66,7 +73,6 @@ CGleanpostView::CGleanpostView(QWidget* parent)
   setIndentation(0);
   setUniformRowHeights(true);
   setAllColumnsShowFocus(true);
-  setSortingEnabled(false);
   setSelectionMode(QAbstractItemView::ExtendedSelection);
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -11,6 +11,7 @@ SortHeaderView::SortHeaderView(QWidget* parent) : QHeaderView(Qt::Horizontal, pa
   setHighlightSections(false);
   setStretchLastSection(false);
   setSectionsMovable(false);
+  setMinimumSectionSize(1);  // saved widths come back as they were, however narrow
 }
 
 void SortHeaderView::SetArrow(int column, bool ascending) {
