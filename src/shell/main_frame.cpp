@@ -20,6 +20,7 @@
 #include "platform/qt_text.h"
 #include "store/channel_tree.h"
 #include "store/read_flag_save.h"
+#include "views/gleanpost_view.h"
 #include "views/tree_view_ex.h"
 
 namespace {
@@ -76,6 +77,7 @@ CMainFrame::~CMainFrame() {
 bool CMainFrame::Create() {
   if (!OnCreateClient()) return false;
   CreateActions();
+  ConnectReading();
   CreateMenus();
   if (!CreateToolBar()) return false;
   CreateStatusBar();
@@ -107,7 +109,7 @@ bool CMainFrame::OnCreateClient() {
   m_pSearchView = MakeBlankPane(QStringLiteral("search"));
   m_pLeftSplitter->SetPane(1, kSearchPaneFlags, QStringLiteral("搜索"), m_pSearchView);
   m_pLeftSplitter->HidePane(1);
-  m_pListView = MakeBlankPane(QStringLiteral("list"));
+  m_pListView = CreateListView();
   m_pRightSplitter->SetPane(0, kColumnPaneFlags, QString(), m_pListView);
   m_pItemPane = MakeBlankPane(QStringLiteral("itemPane"));
   m_pRightSplitter->SetPane(1, 0, QString(), m_pItemPane);
@@ -148,10 +150,12 @@ void CMainFrame::PlaceSplitters() {
 void CMainFrame::ExchangeConfig(bool bSave) {
   if (!bSave) {
     m_settings.ReadSettings(m_profile);
+    m_pListView->SetSortState(m_settings.m_nListColumn, m_settings.m_bListAsc);
     m_pTreeView->LoadTreeItems(LoadChannelTree(ChannelTreePath()));
     return;
   }
   SaveReadFlags(m_curDoc);  // the error text is not shown at close
+  CopySortStateToSettings();
   m_settings.WriteSettings(m_profile);
   SaveFrameState();
   SaveTreeNow();

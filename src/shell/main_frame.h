@@ -21,7 +21,9 @@
 #include "store/frame_state.h"
 #include "store/rss_doc.h"
 
+class BrowserView;
 class CBiSplitterWnd;
+class CGleanpostView;
 class CTreeViewEx;
 class MessageBox;
 class QAction;
@@ -56,7 +58,7 @@ class CMainFrame : public QMainWindow, public FrameMessageSink {
   void SaveAndClose();
 
   CTreeViewEx* GetTreeView() const { return m_pTreeView; }
-  QWidget* GetListView() const { return m_pListView; }
+  CGleanpostView* GetListView() const { return m_pListView; }
   QAction* Action(int command) const;
   UpdateController& Updates() { return m_updates; }
   const AppSettings& Settings() const { return m_settings; }
@@ -115,6 +117,42 @@ class CMainFrame : public QMainWindow, public FrameMessageSink {
   void OnChannelUpdated(intptr_t index);
   void OnTrayNotify(intptr_t mouseMessage);
 
+  // Reading: the item list, the item page, previous and next (main_frame_reading.cpp).
+ public:
+  // The item pane's browser and the separate browser window; either may be null (not owned).
+  void SetBrowsers(BrowserView* pane, BrowserView* window);
+  // Saves the previous channel's document, loads the selected channel's and lists it.
+  void LoadSelectedChannel(QTreeWidgetItem* previous);
+  // Lists `doc`'s items (row data 0xFFFF0000 + position) in the list's order.
+  void FillItemList(const CRssDoc& doc);
+  // Shows the first selected row's item in the item pane and marks it read.
+  void ShowSelectedItem();
+  // Opens the first selected row's link in the separate browser window.
+  void OpenSelectedItemLink();
+  // The separate browser window shows `address` (code-page text); only http and https
+  // addresses are opened.
+  void OpenInBrowserWindow(const std::string& address);
+  // 上一条 and 下一条 from `view` (the item pane's or the separate window's browser).
+  void SelectPrevItem(BrowserView* view);
+  void SelectNextItem(BrowserView* view);
+
+ private:
+  CGleanpostView* CreateListView();
+  void ConnectReading();
+  void UpdateSortCommandUI();
+  void CopySortStateToSettings();
+  void SelectSiblingItem(BrowserView* view, bool next);
+  // The document of a row's item data: m_curDoc, or `temp` loaded from the row's channel. Null
+  // when the row's channel is gone or the position is not below the document's count.
+  CRssDoc* DocumentOfRow(uint32_t data, CRssDoc& temp);
+  // Writes the page; false (after telling the user) when it could not be written.
+  bool WriteItemPage(const std::string& page, std::string& path);
+  // Refills the list after a save changed m_curDoc, keeping the row of `link` selected.
+  void RefillKeeping(const std::string& link);
+
+  BrowserView* m_pPaneBrowser = nullptr;
+  BrowserView* m_pWindowBrowser = nullptr;
+
   AppSettings& m_settings;
   Profile& m_profile;
   MessageBox& m_messages;
@@ -125,7 +163,7 @@ class CMainFrame : public QMainWindow, public FrameMessageSink {
   CBiSplitterWnd* m_pRightSplitter = nullptr;
   CTreeViewEx* m_pTreeView = nullptr;
   QWidget* m_pSearchView = nullptr;
-  QWidget* m_pListView = nullptr;
+  CGleanpostView* m_pListView = nullptr;
   QWidget* m_pItemPane = nullptr;
   QToolBar* m_wndToolBar = nullptr;
   QLabel* m_pStatusText = nullptr;

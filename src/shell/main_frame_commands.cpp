@@ -37,12 +37,12 @@ const CommandText kCommands[] = {
     {cmd::kToggleSearch, "搜索(&F)\tF3", "搜索", "toolbar_search"},
     {cmd::kRename, "重命名(&R)\tF2", "重命名", nullptr},
     {cmd::kClearChannel, "清除频道内容(&L)", "清除频道内容", nullptr},
-    {cmd::kSortByState, "阅读状态", "按阅读状态排序", nullptr},
-    {cmd::kSortByTitle, "标题", "按标题排序", nullptr},
-    {cmd::kSortByTime, "发布时间", "按发布时间排序", nullptr},
-    {cmd::kSortByAuthor, "作者", "按作者排序", nullptr},
-    {cmd::kSortAsc, "升序(&A)", "升序排列", nullptr},
-    {cmd::kSortDesc, "降序(&D)", "降序排列", nullptr},
+    {cmd::kSortByState, "阅读状态", "按\"阅读状态\"列排序", nullptr},
+    {cmd::kSortByTitle, "标题", "按\"标题\"列排序", nullptr},
+    {cmd::kSortByTime, "发布时间", "按\"分布时间\"列排序", nullptr},
+    {cmd::kSortByAuthor, "作者", "按\"作者\"列排序", nullptr},
+    {cmd::kSortAsc, "升序(&A)", "按升序为所选列排序", nullptr},
+    {cmd::kSortDesc, "降序(&D)", "", nullptr},
     {cmd::kViewToolbar, "工具栏(&T)", "显示或隐藏工具栏", nullptr},
     {cmd::kViewStatusBar, "状态栏(&S)", "显示或隐藏状态栏", nullptr},
     {cmd::kHelp, "帮助(&P)", "帮助", "toolbar_help"},
@@ -249,11 +249,7 @@ void CMainFrame::UpdateCommandUI() {
                  cmd::kViewToolbar, cmd::kViewStatusBar, cmd::kHelp, cmd::kAppAbout,
                  cmd::kRecommend, cmd::kSettings, cmd::kRestoreWindow})
     Action(id)->setEnabled(true);
-  const int column = m_settings.m_nListColumn;
-  const int sortIds[] = {cmd::kSortByState, cmd::kSortByTitle, cmd::kSortByTime,
-                         cmd::kSortByAuthor};
-  if (column >= 0 && column < 4) Action(sortIds[column])->setChecked(true);
-  Action(m_settings.m_bListAsc ? cmd::kSortAsc : cmd::kSortDesc)->setChecked(true);
+  UpdateSortCommandUI();
   Action(cmd::kViewToolbar)->setChecked(m_wndToolBar->isVisibleTo(this));
   Action(cmd::kViewStatusBar)->setChecked(statusBar()->isVisibleTo(this));
   Action(cmd::kToggleSearch)->setChecked(m_pLeftSplitter->IsPaneVisible(1));

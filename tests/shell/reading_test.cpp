@@ -1,0 +1,616 @@
+// The reading path through the main frame: choosing channels, showing items, the item page,
+// previous and next, the sort commands, and a read flag that meets an update worker.
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QTest>
+#include <QTreeWidgetItem>
+#include <QUrl>
+
+#include "chrome/message_box.h"
+#include "platform/code_page.h"
+#include "platform/command_ids.h"
+#include "platform/paths.h"
+#include "platform/qt_text.h"
+#include "shell/item_page.h"
+#include "shell/main_frame.h"
+#include "store/channel_tree.h"
+#include "store/data_file_lock.h"
+#include "store/data_file_name.h"
+#include "support/env_guard.h"
+#include "support/http_test_server.h"
+#include "support/memory_profile.h"
+#include "support/temp_dir.h"
+#include "views/browser_view.h"
+#include "views/gleanpost_view.h"
+#include "views/sort_header_view.h"
+#include "views/tree_view_ex.h"
+
+namespace {
+
+std::string Cp(const char* utf8) { return Utf8ToAnsi(utf8, true); }
+
+class SilentMessageBox : public MessageBox {
+ public:
+  Answer Show(QWidget*, const QString& text, Icon, Buttons, Answer defaultAnswer) override {
+    texts << text;
+    return defaultAnswer;
+  }
+  QStringList texts;
+};
+
+// Records what the frame asks of a browser.
+class FakeBrowser : public BrowserView {
+ public:
+  void NavigateUrl(const QString& url) override { urls << url; }
+  void ActivateWindow() override { ++activations; }
+  QStringList urls;
+  int activations = 0;
+};
+
+RssItem Item(const char* title, const char* date, const char* link, int read,
+             const char* description = "", const char* author = "", const char* comments = "") {
+  RssItem item;
+  item.m_strTitle = Cp(title);
+  item.m_strPubDate = date;
+  item.m_strLink = link;
+  item.m_bRead = read;
+  item.m_strDescription = Cp(description);
+  item.m_strAuthor = Cp(author);
+  item.m_strComments = comments;
+  return item;
+}
+
+// Channel 要闻: five items, newest first 1, 2, 0, 3, 4; only 0 is read.
+std::vector<RssItem> NewsItems() {
+  return {Item("旧闻", "Mon, 01 Jan 2024 08:00:00 GMT", "http://example.com/0", 1, "<b>旧</b>"),
+          Item("AUTHOR TIME", "Wed, 03 Jan 2024 08:00:00 GMT", "http://example.com/1", 0,
+               "<p>正文</p>", "张三", "http://example.com/c/1"),
+          Item("无摘要", "Tue, 02 Jan 2024 08:00:00 GMT", "http://example.com/2", 0),
+          Item("脚本", "Sat, 30 Dec 2023 08:00:00 GMT", "javascript:alert(1)", 0),
+          Item("本地", "Fri, 29 Dec 2023 08:00:00 GMT", "file:///etc/passwd", 0)};
+}
+
+// Channel 科技: five unread items b0 .. b4, b0 the newest, so rows 0 .. 4 hold b0 .. b4.
+std::vector<RssItem> TechItems() {
+  std::vector<RssItem> items;
+  for (int i = 0; i < 5; ++i) {
+    const std::string date = "0" + std::to_string(9 - i) + " Jan 2024 08:00:00 GMT";
+    const std::string link = "http://example.com/b/" + std::to_string(i);
+    items.push_back(Item(("b" + std::to_string(i)).c_str(), date.c_str(), link.c_str(), 0));
+  }
+  return items;
+}
+
+std::string MakeRuntimeDir(const TempDir& dir) {
+  const std::string path = dir.Path() + "run";
+  mkdir(path.c_str(), 0700);
+  return path;
+}
+
+// Waits for `condition` without delivering any event, so the workers' messages stay queued.
+template <typename Condition>
+bool WaitWithoutEvents(Condition condition) {
+  for (int i = 0; i < 2000; ++i) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+}  // namespace
+
+class ReadingTest : public QObject {
+  Q_OBJECT
+
+  // A state folder, a private page folder, a profile and two recording browsers of its own.
+  // The tree: 新闻 (open) with 要闻 (0) and 科技 (1); 书架 (open) with 图书 (2), whose feed
+  // names 墨沃图书 as its publisher.
+  struct Fixture {
+    TempDir dir;
+    EnvGuard home{"GLEANPOST_HOME", dir.Path()};
+    EnvGuard runtime{"XDG_RUNTIME_DIR", MakeRuntimeDir(dir)};
+    TzGuard tz{"UTC"};
+    MemoryProfile profile;
+    AppSettings settings;
+    SilentMessageBox messages;
+    FakeBrowser pane;
+    FakeBrowser window;
+    std::unique_ptr<CMainFrame> frame;
+    std::string news = "http://127.0.0.1:9/news.xml";
+    std::string tech = "http://127.0.0.1:9/tech.xml";
+    std::string books = "http://127.0.0.1:9/books.xml";
+
+    Fixture() { profile.values["Config/UpdateAll"] = 0; }
+
+    void WriteDoc(const std::string& url, const std::vector<RssItem>& items,
+                  const std::string& webMaster = std::string()) {
+      CRssDoc doc;
+      doc.m_strUrl = url;
+      doc.m_info.m_strWebMaster = webMaster;
+      for (const RssItem& item : items)
+        doc.AddItem(item);
+      QVERIFY(doc.Save().empty());
+    }
+    void WriteChannels() {
+      EnsureDirectory(GetDataDir());
+      ChannelTree tree;
+      ChannelTreeNode& group = tree.AddGroup(Cp("新闻"), true);
+      ChannelEntry entry;
+      entry.strName = Cp("要闻");
+      entry.strLink = news;
+      tree.AddChannel(entry, &group);
+      entry.strName = Cp("科技");
+      entry.strLink = tech;
+      tree.AddChannel(entry, &group);
+      ChannelTreeNode& shelf = tree.AddGroup(Cp("书架"), true);
+      entry.strName = Cp("图书");
+      entry.strLink = books;
+      tree.AddChannel(entry, &shelf);
+      QVERIFY(SaveChannelTree(tree, ChannelTreePath()));
+      WriteDoc(news, NewsItems());
+      WriteDoc(tech, TechItems());
+      WriteDoc(books,
+               {Item("c0", "01 Jan 2024 08:00:00 GMT", "http://example.com/c0", 0),
+                Item("c1", "03 Jan 2024 08:00:00 GMT", "http://example.com/c1", 0),
+                Item("c2", "02 Jan 2024 08:00:00 GMT", "http://example.com/c2", 0)},
+               Cp("墨沃图书"));
+    }
+    void Create() {
+      frame = std::make_unique<CMainFrame>(settings, profile, messages);
+      frame->LoadFrameState();
+      QVERIFY(frame->Create());
+      frame->SetBrowsers(&pane, &window);
+      frame->show();
+    }
+    void CreateWithChannels() {
+      WriteChannels();
+      Create();
+    }
+
+    CTreeViewEx* Tree() { return frame->GetTreeView(); }
+    CGleanpostView* List() { return frame->GetListView(); }
+    void SelectChannel(int index) { Tree()->setCurrentItem(Tree()->NodeOf(index)); }
+    QString Label(int index) { return Tree()->NodeOf(index)->text(0); }
+    QString Status() { return frame->findChild<QLabel*>(QStringLiteral("statusText"))->text(); }
+    int RowOf(int position) {
+      for (int row = 0; row < List()->RowCount(); ++row)
+        if (List()->RowData(row) == CGleanpostView::CurrentDocumentRowData(position)) return row;
+      return -1;
+    }
+    QStringList Titles() {
+      QStringList titles;
+      for (int row = 0; row < List()->RowCount(); ++row)
+        titles << ToQString(List()->RowText(row, 1));
+      return titles;
+    }
+    CRssDoc Stored(const std::string& url) {
+      CRssDoc doc;
+      doc.ReadDataFile(DataFilePath(url));
+      return doc;
+    }
+    bool Checked(int command) { return frame->Action(command)->isChecked(); }
+    std::string PagePath() { return GetPrivateTempDir() + kItemPageFileName; }
+  };
+
+  // The page of 要闻's item 1 ("AUTHOR TIME" by 张三), as it must be byte for byte.
+  static std::string ExpectedPageOfItem1() {
+    const std::string heading = "张三 2024/01/03 08:00";
+    std::string page =
+        "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">"
+        "<title>" +
+        heading +
+        "</title><style type=\"text/css\">body,td,p,li,select,input {font-size:12px}.f16 "
+        "{font-size: 16px;color: 144CA8;font-weight: bold;line-height: 28px;}.a01 {font-size: "
+        "12px;color: 909090;}.f14 {font-size: 14px;line-height: 18px;}</style></head>"
+        "<body bgcolor=\"EFF3F7\" leftmargin=0 topmargin=0 marginwidth=0 marginheight=0><center>"
+        "<table width=\"100%\" border=\"0\" cellspacing=\"0\" cellpadding=\"10\"><tr><td>"
+        "<p><span class=\"f16\">" +
+        heading + "<br></span> <span class=\"a01\"> \u30002024/01/03 08:00 张三</span><br>" +
+        "<span class=\"a01\">" + std::string(76, '-') + "<br></span>" +
+        "<span class=\"f14\" id=zoom><p>正文</p></span></p>"
+        "<p>【<a href=\"http://example.com/1\">详细内容</a>】【<a "
+        "href=\"http://example.com/c/1\">评论</a>】</p></td></tr></table></center></body></html>";
+    return Utf8ToAnsi(page, true);
+  }
+
+ private slots:
+  void itemPageTemplateIsItsBytes() {
+    QCOMPARE(int(ItemPageTemplate().size()), 809);
+    QCOMPARE(ToQString(ItemPageTemplate()).size(), 802);
+    const RssItem item = NewsItems()[1];
+    QCOMPARE(RenderItemPage(item, "2024/01/03 08:00"), ExpectedPageOfItem1());
+  }
+
+  // Each word is replaced in the text built so far, in the order TITLE, DESCRIPTION, LINK,
+  // TIME, AUTHOR, COMMENTS.
+  void itemPageReplacements_data() {
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("comments");
+    QTest::addColumn<QStringList>("present");
+    QTest::addColumn<QStringList>("absent");
+    QTest::newRow("title of the words AUTHOR and TIME")
+        << "AUTHOR TIME"
+        << "d"
+        << ""
+        << QStringList{"<title>张三 2024/01/03 08:00</title>",
+                       "<span class=\"f16\">张三 2024/01/03 08:00<br>", "详细内容</a>】</p>"}
+        << QStringList{"AUTHOR", "TIME", "评论"};
+    QTest::newRow("with comments")
+        << "t"
+        << "d"
+        << "http://example.com/c/9"
+        << QStringList{"详细内容</a>】【<a href=\"http://example.com/c/9\">评论</a>】</p>"}
+        << QStringList{"COMMENTS"};
+    QTest::newRow("title naming the description")
+        << "DESCRIPTION"
+        << "<i>摘要</i>"
+        << "" << QStringList{"<title><i>摘要</i></title>"} << QStringList{"DESCRIPTION"};
+    QTest::newRow("description naming the link")
+        << "t"
+        << "见 LINK"
+        << "" << QStringList{"id=zoom>见 http://example.com/x</span>"} << QStringList{"LINK"};
+  }
+  void itemPageReplacements() {
+    QFETCH(QString, title);
+    QFETCH(QString, description);
+    QFETCH(QString, comments);
+    QFETCH(QStringList, present);
+    QFETCH(QStringList, absent);
+    RssItem item;
+    item.m_strTitle = FromQString(title);
+    item.m_strDescription = FromQString(description);
+    item.m_strComments = FromQString(comments);
+    item.m_strLink = "http://example.com/x";
+    item.m_strAuthor = Cp("张三");
+    const QString page = ToQString(RenderItemPage(item, "2024/01/03 08:00"));
+    for (const QString& text : present)
+      QVERIFY2(page.contains(text), qPrintable(text));
+    for (const QString& text : absent)
+      QVERIFY2(!page.contains(text), qPrintable(text));
+  }
+
+  // What the item pane is sent to, by reading mode, description and link.
+  void selectingAnItemShowsIt_data() {
+    QTest::addColumn<int>("readType");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<bool>("page");
+    QTest::addColumn<QString>("url");  // "page": the page file; empty: nothing
+    QTest::newRow("summary page") << 0 << 1 << true << "page";
+    QTest::newRow("no summary: the link") << 0 << 2 << false << "http://example.com/2";
+    QTest::newRow("ReadType 1: the link") << 1 << 1 << false << "http://example.com/1";
+    QTest::newRow("javascript link is not opened") << 0 << 3 << false << "";
+    QTest::newRow("file link is not opened") << 1 << 4 << false << "";
+  }
+  void selectingAnItemShowsIt() {
+    QFETCH(int, readType);
+    QFETCH(int, position);
+    QFETCH(bool, page);
+    QFETCH(QString, url);
+    Fixture f;
+    f.profile.values["Config/ReadType"] = readType;
+    f.CreateWithChannels();
+    f.SelectChannel(0);
+    f.List()->SelectRow(f.RowOf(position));
+    QCOMPARE(FileExists(f.PagePath()), page);
+    if (page) QCOMPARE(ReadFileBytes(f.PagePath()), ExpectedPageOfItem1());
+    const QStringList expected =
+        url.isEmpty() ? QStringList()
+        : url == "page"
+            ? QStringList{QUrl::fromLocalFile(QString::fromStdString(f.PagePath())).toString()}
+            : QStringList{url};
+    QCOMPARE(f.pane.urls, expected);
+    QVERIFY(f.window.urls.isEmpty());
+  }
+
+  void selectingAnUnreadItemMarksItRead() {
+    Fixture f;
+    f.CreateWithChannels();
+    f.SelectChannel(0);
+    QCOMPARE(f.Label(0), QStringLiteral("要闻(4/5)"));
+    const int row = f.RowOf(1);
+    QCOMPARE(f.List()->RowImage(row), 1);
+    f.List()->SelectRow(row);
+    QCOMPARE(f.List()->RowImage(row), 0);
+    QCOMPARE(f.Label(0), QStringLiteral("要闻(3/5)"));
+    QCOMPARE(f.Stored(f.news).GetItem(1).m_bRead, 1);
+    QCOMPARE(f.Stored(f.news).GetItem(2).m_bRead, 0);
+    f.List()->SelectRow(f.RowOf(0));  // already read: only shown
+    QCOMPARE(f.Label(0), QStringLiteral("要闻(3/5)"));
+    QCOMPARE(f.pane.urls.size(), 2);
+  }
+
+  // A search row names its channel: the item is marked in that channel's file and label,
+  // and the current document stays as it was; rows of deleted channels are ignored.
+  void searchRowsReachTheirChannel() {
+    Fixture f;
+    f.CreateWithChannels();
+    f.SelectChannel(0);
+    f.List()->Clear();
+    ListRow row;
+    row.image = 1;
+    row.data = (1u << 16) | 3u;  // 科技, item b3
+    f.List()->AddRow(row);
+    row.data = (2u << 16) | 0u;  // 图书, about to be deleted
+    f.List()->AddRow(row);
+    row.image = -1;  // the row that says nothing was found
+    row.data = 0;
+    f.List()->AddRow(row);
+    f.List()->SelectRow(0);
+    QCOMPARE(f.Stored(f.tech).GetItem(3).m_bRead, 1);
+    QCOMPARE(f.Label(1), QStringLiteral("科技(4/5)"));
+    QCOMPARE(f.frame->m_curDoc.m_strUrl, f.news);
+    QCOMPARE(f.frame->m_curDoc.GetUnreadCount(), 4);
+    QCOMPARE(f.pane.urls, QStringList{"http://example.com/b/3"});
+
+    f.Tree()->DeleteNode(f.Tree()->NodeOf(2), false);
+    f.List()->SelectRow(1);
+    f.List()->SelectRow(2);
+    QCOMPARE(f.pane.urls.size(), 1);
+    QCOMPARE(f.Stored(f.books).GetUnreadCount(), 3);
+  }
+
+  void choosingChannelsAndGroups() {
+    Fixture f;
+    f.CreateWithChannels();
+    f.SelectChannel(0);
+    QCOMPARE(f.Status(), QStringLiteral("频道\"要闻\"共有5条新闻，其中4条未读"));
+    QCOMPARE(f.Titles(), (QStringList{"AUTHOR TIME", "无摘要", "旧闻", "脚本", "本地"}));
+    QCOMPARE(ToQString(f.List()->RowText(0, 2)), QStringLiteral("2024/01/03 08:00"));
+    QCOMPARE(f.List()->SortHeader()->ArrowColumn(), 2);
+    QVERIFY(!f.List()->SortHeader()->ArrowAscending());
+
+    f.Tree()->setCurrentItem(f.Tree()->topLevelItem(1));  // a group
+    QCOMPARE(f.List()->RowCount(), 0);
+    QCOMPARE(f.frame->m_curDoc.GetItemCount(), 0);
+    QCOMPARE(f.Status(), QStringLiteral("频道\"要闻\"共有5条新闻，其中4条未读"));
+
+    f.SelectChannel(2);  // 墨沃图书: document order, no arrow, the sort state untouched
+    QCOMPARE(f.Titles(), (QStringList{"c0", "c1", "c2"}));
+    QCOMPARE(f.List()->SortHeader()->ArrowColumn(), -1);
+    QVERIFY(f.Checked(cmd::kSortByTime) && f.Checked(cmd::kSortDesc));
+    f.SelectChannel(1);
+    QCOMPARE(f.List()->SortHeader()->ArrowColumn(), 2);
+    QCOMPARE(f.Titles().first(), QStringLiteral("b0"));
+  }
+
+  // 上一条 and 下一条 start from the bottom-most selected row and leave one row selected.
+  void previousAndNext_data() {
+    QTest::addColumn<QList<int>>("selected");
+    QTest::addColumn<bool>("next");
+    QTest::addColumn<bool>("fromWindow");
+    QTest::addColumn<int>("target");
+    QTest::newRow("next after the bottom-most of three")
+        << QList<int>{0, 1, 2} << true << false << 3;
+    QTest::newRow("next on the last row wraps") << QList<int>{4} << true << false << 0;
+    QTest::newRow("next with nothing selected") << QList<int>{} << true << false << 0;
+    QTest::newRow("previous on row 0 wraps") << QList<int>{0} << false << false << 4;
+    QTest::newRow("previous before the bottom-most") << QList<int>{1, 3} << false << false << 2;
+    QTest::newRow("previous with nothing selected") << QList<int>{} << false << false << 4;
+    QTest::newRow("next from the window") << QList<int>{1} << true << true << 2;
+  }
+  void previousAndNext() {
+    QFETCH(QList<int>, selected);
+    QFETCH(bool, next);
+    QFETCH(bool, fromWindow);
+    QFETCH(int, target);
+    Fixture f;
+    f.CreateWithChannels();
+    f.SelectChannel(1);
+    {
+      const QSignalBlocker quiet(f.List());
+      for (int row : selected)
+        f.List()->selectionModel()->select(f.List()->model()->index(row, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    BrowserView* from = fromWindow ? static_cast<BrowserView*>(&f.window) : &f.pane;
+    next ? f.frame->SelectNextItem(from) : f.frame->SelectPrevItem(from);
+    QCOMPARE(f.List()->SelectedRows(), std::vector<int>{target});
+    QCOMPARE(f.List()->RowImage(target), 0);
+    const QString link = QStringLiteral("http://example.com/b/%1").arg(target);
+    QCOMPARE(f.pane.urls, QStringList{link});
+    QCOMPARE(f.window.urls, fromWindow ? QStringList{link} : QStringList());
+  }
+
+  void previousAndNextOnAnEmptyListDoNothing() {
+    Fixture f;
+    f.CreateWithChannels();
+    f.Tree()->setCurrentItem(f.Tree()->topLevelItem(0));
+    f.frame->SelectNextItem(&f.pane);
+    f.frame->SelectPrevItem(&f.window);
+    QVERIFY(f.List()->SelectedRows().empty());
+    QVERIFY(f.pane.urls.isEmpty() && f.window.urls.isEmpty());
+  }
+
+  // A double click opens the link in the separate window; its first click has shown the item.
+  void doubleClickOpensTheSeparateWindow() {
+    Fixture f;
+    f.CreateWithChannels();
+    f.frame->showNormal();
+    f.frame->resize(1000, 700);
+    QVERIFY(QTest::qWaitForWindowExposed(f.frame.get()));
+    f.SelectChannel(0);
+    const QRect rect = f.List()->visualRect(f.List()->model()->index(f.RowOf(1), 1));
+    QTest::mouseDClick(f.List()->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+    QCOMPARE(f.window.activations, 1);
+    QCOMPARE(f.window.urls, QStringList{"http://example.com/1"});
+    QCOMPARE(f.pane.urls.size(), 1);
+    QCOMPARE(f.Label(0), QStringLiteral("要闻(3/5)"));
+
+    // Links a feed points at local files or scripts are never opened.
+    f.List()->SelectRow(f.RowOf(4), false);
+    f.frame->OpenSelectedItemLink();
+    f.frame->OpenInBrowserWindow("javascript:alert(1)");
+    f.frame->OpenInBrowserWindow("");
+    QCOMPARE(f.window.activations, 1);
+    f.frame->OpenInBrowserWindow("HTTPS://example.com/upper");
+    QCOMPARE(f.window.urls.last(), QStringLiteral("HTTPS://example.com/upper"));
+  }
+
+  void sortCommandsAndTheirMarks() {
+    Fixture f;
+    f.CreateWithChannels();
+    f.SelectChannel(0);
+    QVERIFY(f.Checked(cmd::kSortByTime) && f.Checked(cmd::kSortDesc));
+    f.frame->Action(cmd::kSortByTitle)->trigger();  // the direction stays descending
+    QCOMPARE(f.Titles(), (QStringList{"无摘要", "旧闻", "脚本", "本地", "AUTHOR TIME"}));
+    QVERIFY(f.Checked(cmd::kSortByTitle) && !f.Checked(cmd::kSortByTime));
+    QVERIFY(f.Checked(cmd::kSortDesc));
+    f.frame->Action(cmd::kSortAsc)->trigger();
+    QCOMPARE(f.Titles().first(), QStringLiteral("AUTHOR TIME"));
+    QVERIFY(f.Checked(cmd::kSortAsc) && !f.Checked(cmd::kSortDesc));
+    f.frame->Action(cmd::kSortByState)->trigger();  // read before unread
+    QCOMPARE(f.Titles().first(), QStringLiteral("旧闻"));
+    QCOMPARE(f.List()->RowImage(4), 1);
+
+    // A header click moves the marks too, and re-evaluating the commands keeps them.
+    f.List()->SortItems(0, 0, 1);
+    emit f.List()->header()->sectionClicked(3);
+    f.frame->UpdateCommandUI();
+    QVERIFY(f.Checked(cmd::kSortByAuthor) && !f.Checked(cmd::kSortByState));
+    QVERIFY(f.Checked(cmd::kSortAsc));
+  }
+
+  // A stored column out of 0 .. 3 leaves the rows in document order without arrows or marks.
+  void storedSortColumnOutOfRange_data() {
+    QTest::addColumn<int>("column");
+    QTest::newRow("-1") << -1;
+    QTest::newRow("7") << 7;
+  }
+  void storedSortColumnOutOfRange() {
+    QFETCH(int, column);
+    Fixture f;
+    f.profile.values["Config/ListColumn"] = column;
+    f.CreateWithChannels();
+    f.SelectChannel(0);
+    QCOMPARE(f.Titles(), (QStringList{"旧闻", "AUTHOR TIME", "无摘要", "脚本", "本地"}));
+    QCOMPARE(f.List()->SortHeader()->ArrowColumn(), -1);
+    for (int id : {cmd::kSortByState, cmd::kSortByTitle, cmd::kSortByTime, cmd::kSortByAuthor})
+      QVERIFY(!f.Checked(id));
+  }
+
+  // The sort order and the column widths come from the profile and go back to it at close.
+  void sortStateAndWidthsSurviveARestart() {
+    Fixture f;
+    f.profile.values["Config/ListColumn"] = 1;
+    f.profile.values["Config/ListAsc"] = 1;
+    f.profile.values["Frame/Col1"] = 300;
+    f.CreateWithChannels();
+    int column = 0;
+    int ascending = 0;
+    f.List()->GetSortState(column, ascending);
+    QCOMPARE(column, 1);
+    QCOMPARE(ascending, 1);
+    QCOMPARE(f.List()->ColumnWidth(1), 300);
+    QVERIFY(f.Checked(cmd::kSortByTitle) && f.Checked(cmd::kSortAsc));
+
+    f.frame->Action(cmd::kSortByAuthor)->trigger();
+    f.frame->Action(cmd::kSortDesc)->trigger();
+    f.List()->header()->resizeSection(2, 150);
+    f.frame->SaveAndClose();
+    QCOMPARE(f.profile.values["Config/ListColumn"], 3);
+    QCOMPARE(f.profile.values["Config/ListAsc"], 0);
+    QCOMPARE(f.profile.values["Frame/Col1"], 300);
+    QCOMPARE(f.profile.values["Frame/Col2"], 150);
+  }
+
+  // 1127 refills the list of the channel shown, and only of that one.
+  void channelUpdatedRefillsTheShownList() {
+    Fixture f;
+    f.CreateWithChannels();
+    f.SelectChannel(0);
+    std::vector<RssItem> items = NewsItems();
+    items.push_back(Item("新来的", "Thu, 04 Jan 2024 08:00:00 GMT", "http://example.com/5", 0));
+    f.WriteDoc(f.news, items);
+    FrameMessage other;
+    other.msg = WM_CHANNEL_UPDATED;
+    other.wParam = 1;
+    f.frame->SendToFrame(std::move(other));
+    QCOMPARE(f.List()->RowCount(), 5);
+    FrameMessage shown;
+    shown.msg = WM_CHANNEL_UPDATED;
+    shown.wParam = 0;
+    f.frame->SendToFrame(std::move(shown));
+    QCOMPARE(f.List()->RowCount(), 6);
+    QCOMPARE(f.Titles().first(), QStringLiteral("新来的"));
+  }
+
+  // A page that cannot be written is reported and not shown; the item is still marked read.
+  void pageThatCannotBeWrittenIsReported() {
+    Fixture f;
+    f.CreateWithChannels();
+    QVERIFY(mkdir(f.PagePath().c_str(), 0700) == 0);  // a folder where the file must go
+    f.SelectChannel(0);
+    f.List()->SelectRow(f.RowOf(1));
+    QCOMPARE(f.messages.texts.size(), 1);
+    QVERIFY(f.pane.urls.isEmpty());
+    QCOMPARE(f.Stored(f.news).GetItem(1).m_bRead, 1);
+  }
+
+  // An update of the shown channel has written its merged file but the window has not yet
+  // heard of it: the window's stale copy must not drop the new items, and the flag set then
+  // must survive the reload that follows.
+  void readFlagSetWhileAWorkerMergesSurvives() {
+    HttpTestServer server;
+    Fixture f;
+    f.news = server.Url("/news.xml");
+    std::string feed = "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>n</title>";
+    for (int i = 0; i < 5; ++i)
+      feed += "<item><title>i" + std::to_string(i) + "</title><link>http://example.com/" +
+              std::to_string(i) + "</link></item>";
+    HttpTestServer::Response response;
+    response.body = feed + "</channel></rss>";
+    server.Serve("/news.xml", response);
+    f.WriteChannels();
+    std::vector<RssItem> stored = NewsItems();
+    stored.resize(3);
+    f.WriteDoc(f.news, stored);
+    f.Create();
+    f.SelectChannel(0);
+    QCOMPARE(f.List()->RowCount(), 3);
+
+    {
+      // The worker downloads, then waits here for the file; its first message has marked the
+      // channel as being updated.
+      DataFileLock hold(DataFilePath(f.news));
+      f.frame->Action(cmd::kUpdateChannel)->trigger();
+      QTRY_VERIFY_WITH_TIMEOUT(server.Hits("/news.xml") == 1, 10000);
+      QTRY_COMPARE_WITH_TIMEOUT(CTreeViewEx::NodeImage(f.Tree()->NodeOf(0)), 3, 10000);
+    }
+    // ... then, with no message delivered, it merges, writes and waits to tell the window.
+    QVERIFY(WaitWithoutEvents([&] { return f.Stored(f.news).GetItemCount() == 5; }));
+    f.List()->SelectRow(f.RowOf(1));
+    QCOMPARE(f.Stored(f.news).GetItemCount(), 5);
+    QCOMPARE(f.Stored(f.news).GetItem(1).m_bRead, 1);
+    QCOMPARE(f.List()->RowCount(), 5);
+
+    QTRY_VERIFY_WITH_TIMEOUT(!f.frame->Updates().AnyBusy(), 10000);
+    QCOMPARE(f.List()->RowCount(), 5);
+    QCOMPARE(f.List()->RowImage(f.RowOf(1)), 0);
+    QCOMPARE(f.Stored(f.news).GetItem(1).m_bRead, 1);
+    QCOMPARE(f.Label(0), QStringLiteral("要闻(3/5)"));
+  }
+};
+
+int main(int argc, char** argv) {
+  // Only our own server on 127.0.0.1 is ever asked; no proxy may stand in between.
+  for (const char* name :
+       {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY"})
+    unsetenv(name);
+  setenv("no_proxy", "*", 1);
+  QApplication app(argc, argv);
+  ReadingTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "reading_test.moc"
