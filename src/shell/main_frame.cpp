@@ -79,6 +79,7 @@ bool CMainFrame::Create() {
   CreateMenus();
   if (!CreateToolBar()) return false;
   CreateStatusBar();
+  CreateTrayAndNotifier();
   PlaceSplitters();
   m_pTreeView->setFocus();
 
