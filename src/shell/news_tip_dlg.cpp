@@ -1,7 +1,6 @@
 #include "shell/news_tip_dlg.h"
 
 #include <QAbstractButton>
-#include <QBitmap>
 #include <QCursor>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -67,6 +66,24 @@ QImage LoadBackground() {
   return image;
 }
 
+// The picture's pixels that are not the key colour, built once, a run of each row at a time.
+QRegion ShapeOf(const QImage& picture) {
+  QRegion shape;
+  for (int y = 0; y < picture.height(); ++y) {
+    const QRgb* row = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+    int x = 0;
+    while (x < picture.width()) {
+      while (x < picture.width() && row[x] == CNewsTipDlg::kKeyColour)
+        ++x;
+      const int start = x;
+      while (x < picture.width() && row[x] != CNewsTipDlg::kKeyColour)
+        ++x;
+      if (x > start) shape += QRect(start, y, x - start, 1);
+    }
+  }
+  return shape;
+}
+
 }  // namespace
 
 bool IsWebLink(const QString& link) {
@@ -89,8 +106,7 @@ CNewsTipDlg::CNewsTipDlg(ChannelEntries& entries, const AppSettings& settings)
   setFont(dialogFont);
   setFixedSize(m_bmpBack.size());
   // The key colour's pixels are not part of the window, with or without a compositor.
-  setMask(QRegion(QBitmap::fromImage(m_bmpBack.createMaskFromColor(kKeyColour, Qt::MaskOutColor),
-                                     Qt::MonoOnly)));
+  setMask(ShapeOf(m_bmpBack));
 
   const int width = m_bmpBack.width();
   auto* pin = new TipButton(this);
