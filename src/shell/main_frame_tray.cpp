@@ -32,6 +32,8 @@ void CMainFrame::CreateTrayAndNotifier() {
 void CMainFrame::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
   if (event->type() != QEvent::WindowStateChange || !isMinimized() || m_bClosing) return;
+  // A window that comes up minimised (its saved placement) stays an ordinary minimised one.
+  if (!isVisible()) return;
   if (!m_trayAvailable || !m_trayAvailable()) return;  // an ordinary minimise
   // Hidden once the minimise itself is done with.
   QMetaObject::invokeMethod(this, &CMainFrame::HideToTray, Qt::QueuedConnection);

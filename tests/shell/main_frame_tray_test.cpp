@@ -41,7 +41,7 @@ class MainFrameTrayTest : public QObject {
     std::unique_ptr<CMainFrame> frame;
     bool trayThere = true;
 
-    explicit Fixture(bool fakeTray = true) {
+    explicit Fixture(bool fakeTray = true, bool show = true) {
       profile.values["Config/UpdateAll"] = 0;
       ChannelTree tree;
       ChannelEntry entry;
@@ -53,7 +53,7 @@ class MainFrameTrayTest : public QObject {
       if (fakeTray) frame->SetTrayProbe([this] { return trayThere; });
       frame->LoadFrameState();
       if (!frame->Create()) qFatal("frame not made");
-      frame->show();
+      if (show) frame->show();
     }
     void Send(int msg, intptr_t lParam) {
       FrameMessage message;
@@ -93,6 +93,18 @@ class MainFrameTrayTest : public QObject {
     QVERIFY(f.frame->isVisible());
     QVERIFY(f.frame->isMaximized());
     QVERIFY(!f.frame->IsHiddenInTray());
+    QVERIFY(!f.frame->TrayIcon().IsShown());
+  }
+
+  // Only the user's minimise hides the window; a start with a saved minimised placement does not.
+  void startingMinimisedStaysOnTheTaskbar() {
+    Fixture f(true, false);
+    FramePlacement placement;
+    placement.showCommand = 2;
+    f.frame->ShowWithPlacement(placement);
+    QCoreApplication::processEvents();
+    QVERIFY(f.frame->isMinimized());
+    QVERIFY(!f.frame->isHidden());
     QVERIFY(!f.frame->TrayIcon().IsShown());
   }
 
