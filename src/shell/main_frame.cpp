@@ -81,6 +81,7 @@ bool CMainFrame::Create() {
   CreateMenus();
   if (!CreateToolBar()) return false;
   CreateStatusBar();
+  CreateTrayAndNotifier();
   PlaceSplitters();
   m_pTreeView->setFocus();
 

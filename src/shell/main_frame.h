@@ -8,6 +8,7 @@
 // (actions, menus, toolbar, enabling), main_frame_updates.cpp (updates and the workers'
 // messages).
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -17,6 +18,8 @@
 #include "fetch/frame_messages.h"
 #include "fetch/update_controller.h"
 #include "platform/profile.h"
+#include "shell/news_tip_dlg.h"
+#include "shell/tray_icon.h"
 #include "store/app_settings.h"
 #include "store/frame_state.h"
 #include "store/rss_doc.h"
@@ -152,6 +155,41 @@ class CMainFrame : public QMainWindow, public FrameMessageSink {
 
   BrowserView* m_pPaneBrowser = nullptr;
   BrowserView* m_pWindowBrowser = nullptr;
+
+  // Tray icon and new-item notifier (main_frame_tray.cpp)
+ public:
+  // The notifier, made by Create().
+  CNewsTipDlg* NewsTip() const { return m_pNewsTip.get(); }
+  CTrayIcon& TrayIcon() { return m_trayIcon; }
+  // Menu 155 of the tray icon, once it has been shown.
+  QMenu* TrayMenu() const { return m_pTrayMenu; }
+  // True while the window is hidden with its icon in the notification area.
+  bool IsHiddenInTray() const { return m_bHiddenInTray; }
+  // Replaces the look at whether a notification area is there (tests have none).
+  void SetTrayProbe(std::function<bool()> probe) { m_trayAvailable = std::move(probe); }
+  // Looks whether a notification area came or went since the last look (a timer does this
+  // every two seconds): one that came gets the icon again, as the shell's "TaskbarCreated" did;
+  // if it went while the window is hidden, the window comes back.
+  void PollTray();
+
+ protected:
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void CreateTrayAndNotifier();
+  void HideToTray();
+  void LeaveTray();
+  void AddTrayIcon();
+  void OnTrayMenu();
+  void OnNewItems(std::unique_ptr<RssItemArray> items, intptr_t index);
+
+  CTrayIcon m_trayIcon;
+  std::unique_ptr<CNewsTipDlg> m_pNewsTip;
+  QMenu* m_pTrayMenu = nullptr;
+  QTimer m_trayPollTimer;
+  std::function<bool()> m_trayAvailable;
+  bool m_bTrayAvailable = false;  // at the last look
+  bool m_bHiddenInTray = false;
 
   AppSettings& m_settings;
   Profile& m_profile;

@@ -44,7 +44,8 @@ void CMainFrame::DispatchMessage(FrameMessage& message) {
       OnChannelUpdated(message.wParam);
       break;
     case WM_NEW_ITEMS:
-      break;  // the new-item notifier takes these once it exists
+      OnNewItems(std::move(message.items), message.lParam);
+      break;
     case WM_UPDATE_FINISHED:
       m_updates.OnUpdateFinished();
       UpdateCommandUI();
@@ -111,9 +112,11 @@ void CMainFrame::OnChannelUpdated(intptr_t index) {
 
 void CMainFrame::OnTrayNotify(intptr_t mouseMessage) {
   if ((mouseMessage & 0xFFFF) == kLeftButtonUp) OnRestoreWindow();
+  if ((mouseMessage & 0xFFFF) == CTrayIcon::kRightButtonDown) OnTrayMenu();
 }
 
 void CMainFrame::OnRestoreWindow() {
+  if (isHidden()) LeaveTray();
   if (isHidden() || isMinimized()) showMaximized();
   raise();
   activateWindow();
