@@ -113,6 +113,7 @@ class CMainFrame : public QMainWindow, public FrameMessageSink {
 
   // main_frame_updates.cpp
   void DispatchMessage(FrameMessage& message);
+  void StartWorker(const std::function<void()>& start);
   void OnUpdateAll();
   void OnUpdateChannel();
   void OnChannelUpdating(intptr_t index, intptr_t phase);

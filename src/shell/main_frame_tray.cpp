@@ -8,6 +8,7 @@
 #include <QSystemTrayIcon>
 
 #include "platform/command_ids.h"
+#include "platform/qt_text.h"
 #include "shell/main_frame.h"
 #include "views/tree_view_ex.h"
 
@@ -23,6 +24,9 @@ void CMainFrame::CreateTrayAndNotifier() {
   if (!m_trayAvailable) m_trayAvailable = &QSystemTrayIcon::isSystemTrayAvailable;
   m_bTrayAvailable = m_trayAvailable();
   m_pNewsTip = std::make_unique<CNewsTipDlg>(m_pTreeView->m_entries, m_settings);
+  // A title clicked in the pop-up opens in the separate browser window (http and https only).
+  connect(m_pNewsTip.get(), &CNewsTipDlg::openItemRequested, this,
+          [this](const QString& link) { OpenInBrowserWindow(FromQString(link)); });
   // Qt tells of no notification area that appears or goes, so look now and then.
   m_trayPollTimer.setInterval(kTrayPollMs);
   connect(&m_trayPollTimer, &QTimer::timeout, this, &CMainFrame::PollTray);

@@ -6,6 +6,7 @@
 
 #include "platform/qt_text.h"
 #include "shell/main_frame.h"
+#include "views/gleanpost_view.h"
 #include "views/tree_view_ex.h"
 
 namespace {
@@ -60,10 +61,29 @@ void CMainFrame::DispatchMessage(FrameMessage& message) {
   }
 }
 
+void CMainFrame::StartWorker(const std::function<void()>& start) {
+  // Starting a worker saves m_curDoc through the lock-keeping save, which takes in what another
+  // worker merged meanwhile; the list then follows, with the same item still selected.
+  std::vector<std::string> linksBefore;
+  for (const RssItem& item : m_curDoc.m_items)
+    linksBefore.push_back(item.m_strLink);
+  std::string selectedLink;
+  const int row = m_pListView ? m_pListView->FirstSelectedRow() : -1;
+  if (row >= 0 && !m_bSearchResults) {
+    const int position = static_cast<int>(m_pListView->RowData(row) & 0xFFFF);
+    if (position < m_curDoc.GetItemCount()) selectedLink = m_curDoc.GetItem(position).m_strLink;
+  }
+  start();
+  bool changed = linksBefore.size() != m_curDoc.m_items.size();
+  for (size_t i = 0; !changed && i < linksBefore.size(); ++i)
+    changed = linksBefore[i] != m_curDoc.m_items[i].m_strLink;
+  if (changed && !m_bSearchResults) RefillKeeping(selectedLink);
+  UpdateCommandUI();
+}
+
 void CMainFrame::OnUpdateAll() {
   if (m_bClosing) return;
-  m_updates.OnUpdateAll(m_pTreeView->m_entries, m_curDoc);
-  UpdateCommandUI();
+  StartWorker([this] { m_updates.OnUpdateAll(m_pTreeView->m_entries, m_curDoc); });
 }
 
 void CMainFrame::OnUpdateChannel() {
@@ -74,13 +94,12 @@ void CMainFrame::OnUpdateChannel() {
     for (int i = 0; i < node->childCount(); ++i)
       selection.childValues.push_back(CTreeViewEx::ItemValue(node->child(i)));
   }
-  m_updates.OnUpdateChannel(m_pTreeView->m_entries, selection, m_curDoc);
-  UpdateCommandUI();
+  StartWorker([&] { m_updates.OnUpdateChannel(m_pTreeView->m_entries, selection, m_curDoc); });
 }
 
 void CMainFrame::OnTimer(int id) {
   if (m_bClosing) return;
-  m_updates.OnTimer(id, m_pTreeView->m_entries, m_curDoc);
+  StartWorker([&] { m_updates.OnTimer(id, m_pTreeView->m_entries, m_curDoc); });
 }
 
 void CMainFrame::OnChannelUpdating(intptr_t index, intptr_t phase) {
