@@ -173,7 +173,14 @@ FramePlacement CMainFrame::LoadFrameState() {
   }
   const int icon = style()->pixelMetric(QStyle::PM_LargeIconSize);
   screen.iconWidth = screen.iconHeight = icon > 0 ? icon : 32;
-  const FramePlacement placement = ::LoadFrameState(ReadFrameValues(m_profile), screen);
+  const StoredFrameValues stored = ReadFrameValues(m_profile);
+  FramePlacement placement = ::LoadFrameState(stored, screen);
+  // The time column's first width was made for a smaller font than ours: it grows to show a
+  // whole date such as "2026/12/21 10:00". A width the user left is kept as it is.
+  if (stored.col[2] == -1) {
+    const int needed = fontMetrics().horizontalAdvance(QStringLiteral("2026/12/21 10:00")) + 16;
+    if (needed > placement.col[2]) placement.col[2] = needed;
+  }
   m_placement = placement;
   m_nRightSP = placement.rightSP;
   m_nLeftSP = placement.leftSP;
