@@ -29,14 +29,14 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
   texts->addWidget(new QLabel(QStringLiteral("Gleanpost 项目的全体贡献者"), this));
 
   auto* top = new QHBoxLayout;
-  top->addWidget(
-      dialog_fields::MakePicture(QStringLiteral(":/icons/gleanpost.svg"), 32, 32, this),
-      0, Qt::AlignTop);
+  top->addWidget(dialog_fields::MakePicture(QStringLiteral(":/icons/gleanpost.svg"), 32, 32, this),
+                 0, Qt::AlignTop);
   top->addSpacing(12);
   top->addLayout(texts, 1);
 
   auto* buttons = new QDialogButtonBox(this);
-  buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole)->setObjectName("button1");
+  buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole)
+      ->setObjectName("button1");
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
 
   auto* layout = new QVBoxLayout(this);

@@ -37,8 +37,10 @@ CChannelPropDlg::CChannelPropDlg(MessageBox& messages, QWidget* parent)
   layout->addLayout(form);
   layout->addWidget(dialog_fields::MakeRule(this));
   auto* buttons = new QDialogButtonBox(this);
-  buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole)->setObjectName("button1");
-  buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole)->setObjectName("button2");
+  buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole)
+      ->setObjectName("button1");
+  buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole)
+      ->setObjectName("button2");
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   layout->addWidget(buttons);

@@ -61,7 +61,8 @@ CNewChPage1::CNewChPage1(MessageBox& messages, const ChannelEntries& entries, QW
   layout->addLayout(addressRow);
   auto* hint = new QHBoxLayout;
   hint->addWidget(new QLabel(QStringLiteral("请您在这里输入"), this));
-  hint->addWidget(dialog_fields::MakePicture(QStringLiteral(":/icons/xml_badge.svg"), 36, 14, this));
+  hint->addWidget(
+      dialog_fields::MakePicture(QStringLiteral(":/icons/xml_badge.svg"), 36, 14, this));
   hint->addWidget(new QLabel(QStringLiteral("格式的地址"), this));
   hint->addStretch(1);
   layout->addLayout(hint);

@@ -15,8 +15,7 @@
 #include "platform/text.h"
 
 CNewGroupDlg::CNewGroupDlg(MessageBox& messages,
-                           std::function<bool(const std::string&)> isTopLevelLabel,
-                           QWidget* parent)
+                           std::function<bool(const std::string&)> isTopLevelLabel, QWidget* parent)
     : QDialog(parent),
       m_messages(messages),
       m_isTopLevelLabel(std::move(isTopLevelLabel)),
@@ -38,8 +37,10 @@ CNewGroupDlg::CNewGroupDlg(MessageBox& messages,
   body->addSpacing(8);
   body->addWidget(dialog_fields::MakeRule(this));
   auto* buttons = new QDialogButtonBox(this);
-  buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole)->setObjectName("button1");
-  buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole)->setObjectName("button2");
+  buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole)
+      ->setObjectName("button1");
+  buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole)
+      ->setObjectName("button2");
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   body->addWidget(buttons);
@@ -57,8 +58,7 @@ void CNewGroupDlg::accept() {
   if (m_isTopLevelLabel && m_isTopLevelLabel(m_strName)) {
     dialog_fields::Refuse(
         m_messages, this,
-        QStringLiteral("频道组\"%1\"已经存在，请重新输入！").arg(ToQString(m_strName)),
-        m_editName);
+        QStringLiteral("频道组\"%1\"已经存在，请重新输入！").arg(ToQString(m_strName)), m_editName);
     return;
   }
   QDialog::accept();

@@ -72,8 +72,10 @@ CSettingsDlg::CSettingsDlg(AppSettings& settings, Profile& profile, MessageBox& 
   QPushButton* defaults =
       buttons->addButton(QStringLiteral("恢复默认选项"), QDialogButtonBox::ResetRole);
   defaults->setObjectName(QStringLiteral("button3"));
-  buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole)->setObjectName("button1");
-  buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole)->setObjectName("button2");
+  buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole)
+      ->setObjectName("button1");
+  buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole)
+      ->setObjectName("button2");
   connect(defaults, &QPushButton::clicked, this, &CSettingsDlg::OnRestoreDefaults);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

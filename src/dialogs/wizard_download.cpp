@@ -55,8 +55,7 @@ void WizardDownloadLink::Post(int wParam, std::shared_ptr<WizardFeed> feed) {
   // Queued to the page's thread; Qt drops it with the page if the page goes first.
   CNewChPage1* page = m_page;
   QMetaObject::invokeMethod(
-      page, [page, wParam, feed] { page->OnDownloadProgress(wParam, feed); },
-      Qt::QueuedConnection);
+      page, [page, wParam, feed] { page->OnDownloadProgress(wParam, feed); }, Qt::QueuedConnection);
 }
 
 void StartWizardDownload(const std::string& address, std::shared_ptr<WizardDownloadLink> link) {

@@ -10,6 +10,8 @@
 
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <QMainWindow>
 #include <QTimer>
@@ -22,6 +24,7 @@
 #include "store/rss_doc.h"
 
 class CBiSplitterWnd;
+class CNewChSheet;
 class CTreeViewEx;
 class MessageBox;
 class QAction;
@@ -114,6 +117,40 @@ class CMainFrame : public QMainWindow, public FrameMessageSink {
   void OnChannelDoc(std::unique_ptr<CRssDoc> doc);
   void OnChannelUpdated(intptr_t index);
   void OnTrayNotify(intptr_t mouseMessage);
+
+  // Channel management (main_frame_channels.cpp)
+ public:
+  // Runs the add-channel wizard offering `address` (and the selected node's group) and stores
+  // the channel after Finish. 1 when a channel was added.
+  int AddChannel(const std::string& address);
+  // After Finish: saves the fetched document with the chosen limit, puts the channel into its
+  // group (made at the end of the top level when missing, "我的收藏夹" when none was given)
+  // and writes config.xml. Returns 1.
+  int StoreNewChannel(CNewChSheet& sheet);
+  // Removes the current document's items at `positions` (list rows of the current document)
+  // from its data file under the data-file lock, in one save; refused while the list shows
+  // search results.
+  void DeleteListRows(const std::vector<int>& positions);
+  // The positions of list rows given by their item data (low 16 bits the position, high 16
+  // bits 0xFFFF for the current document); false, and nothing, when one is a search result.
+  static bool ListRowPositions(const std::vector<unsigned>& rowData, std::vector<int>& positions);
+ signals:
+  // A channel command changed m_curDoc's items: the item list is to be filled again.
+  void curDocItemsChanged();
+
+ private:
+  void CreateChannelCommands();
+  void OnAddChannel();
+  void OnNewGroup();
+  void OnDelete();
+  void DeleteTreeNode(QTreeWidgetItem* node);
+  void ForgetDeletedCurrentDoc();
+  void OnChannelProperties();
+  void OnClearChannel();
+  void OnSettings();
+  void OnAppAbout();
+  QStringList TopLevelLabels() const;
+  ChannelEntry* SelectedChannelEntry(int* index = nullptr) const;
 
   AppSettings& m_settings;
   Profile& m_profile;
