@@ -19,6 +19,7 @@
 #include "dialogs/settings_dlg.h"
 #include "platform/code_page.h"
 #include "platform/command_ids.h"
+#include "platform/paths.h"
 #include "platform/qt_text.h"
 #include "shell/main_frame.h"
 #include "store/channel_tree.h"
