@@ -9,6 +9,7 @@
 
 #include "cli/cli_args.h"
 #include "cli/feed_commands.h"
+#include "cli/subscribe_commands.h"
 #include "cli/tree_commands.h"
 #include "fetch/download.h"
 #include "platform/paths.h"
@@ -41,6 +42,11 @@ const char kHelp[] =
     "  list                   列出 config.xml 中的频道树\n"
     "  update [--channel INDEX ...]\n"
     "                         更新全部 (或指定序号的) 频道, 每条消息一行\n"
+    "  add URL [--name NAME] [--group GROUP] [--interval MINUTES] [--limit N]\n"
+    "                         订阅频道 (间隔 15/30/60/120/240/360/720/1440, 条目 10-1000)\n"
+    "  remove INDEX           删除序号为 INDEX 的频道及其数据文件\n"
+    "  rename INDEX NAME      重命名频道\n"
+    "                         (这三个命令在阅读器运行时拒绝执行)\n"
     "\n"
     "参数按 UTF-8 读取, 输出为 UTF-8。成功时退出码为 0, 失败为 1, 命令行有误为 2。\n";
 
@@ -57,6 +63,9 @@ const std::map<std::string, Command>& Commands() {
       {"format-time", CmdFormatTime},
       {"list", CmdList},
       {"update", CmdUpdate},
+      {"add", CmdAdd},
+      {"remove", CmdRemove},
+      {"rename", CmdRename},
   };
   return commands;
 }

@@ -11,6 +11,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <QMainWindow>
 #include <QTimer>
@@ -27,6 +29,7 @@
 class BrowserView;
 class CBiSplitterWnd;
 class CGleanpostView;
+class CNewChSheet;
 class CTreeViewEx;
 class MessageBox;
 class QAction;
@@ -191,6 +194,39 @@ class CMainFrame : public QMainWindow, public FrameMessageSink {
   std::function<bool()> m_trayAvailable;
   bool m_bTrayAvailable = false;  // at the last look
   bool m_bHiddenInTray = false;
+  // Channel management (main_frame_channels.cpp)
+ public:
+  // Runs the add-channel wizard offering `address` (and the selected node's group) and stores
+  // the channel after Finish. 1 when a channel was added.
+  int AddChannel(const std::string& address);
+  // After Finish: saves the fetched document with the chosen limit, puts the channel into its
+  // group (made at the end of the top level when missing, "我的收藏夹" when none was given)
+  // and writes config.xml. Returns 1.
+  int StoreNewChannel(CNewChSheet& sheet);
+  // Removes the current document's items at `positions` (list rows of the current document)
+  // from its data file under the data-file lock, in one save; refused while the list shows
+  // search results.
+  void DeleteListRows(const std::vector<int>& positions);
+  // The positions of list rows given by their item data (low 16 bits the position, high 16
+  // bits 0xFFFF for the current document); false, and nothing, when one is a search result.
+  static bool ListRowPositions(const std::vector<unsigned>& rowData, std::vector<int>& positions);
+ signals:
+  // A channel command changed m_curDoc's items: the item list is to be filled again.
+  void curDocItemsChanged();
+
+ private:
+  void CreateChannelCommands();
+  void OnAddChannel();
+  void OnNewGroup();
+  void OnDelete();
+  void DeleteTreeNode(QTreeWidgetItem* node);
+  void ForgetDeletedCurrentDoc();
+  void OnChannelProperties();
+  void OnClearChannel();
+  void OnSettings();
+  void OnAppAbout();
+  QStringList TopLevelLabels() const;
+  ChannelEntry* SelectedChannelEntry(int* index = nullptr) const;
 
   AppSettings& m_settings;
   Profile& m_profile;

@@ -52,7 +52,8 @@ void CMainFrame::DispatchMessage(FrameMessage& message) {
       UpdateCommandUI();
       break;
     case WM_ADD_CHANNEL:
-      break;  // the add-channel command takes these once it exists
+      if (message.text && !message.text->empty()) AddChannel(*message.text);
+      break;
     case WM_UPDATE_ERROR:
       if (message.text) SetStatusText(ToQString(*message.text));
       break;

@@ -1,0 +1,224 @@
+#include "subscribe_commands.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include "fetch/download.h"
+#include "platform/code_page.h"
+#include "platform/paths.h"
+#include "platform/reader_lock.h"
+#include "platform/text.h"
+#include "store/channel_tree.h"
+#include "store/data_file_lock.h"
+#include "store/data_file_name.h"
+#include "store/rss_doc.h"
+
+namespace {
+
+const char kAddSynopsis[] =
+    "add URL [--name NAME] [--group GROUP] [--interval MINUTES] [--limit N]";
+const char kDefaultGroup[] = "我的收藏夹";
+const int kIntervals[] = {15, 30, 60, 120, 240, 360, 720, 1440};
+constexpr int kMinItems = 10;
+constexpr int kMaxItems = 1000;
+
+std::string FromArg(const std::string& arg) { return Utf8ToAnsi(arg, true); }
+
+int Usage(const std::string& synopsis) {
+  std::cerr << "用法: gleanpost-cli " << synopsis << "\n";
+  return 2;
+}
+
+int Fail(const std::string& codePageText, int code = 1) {
+  std::cerr << AnsiToUtf8(codePageText) << "\n";
+  return code;
+}
+
+// The state folder's lock for the whole command: the reader's own, so neither a reader nor
+// another of these commands changes the tree meanwhile.
+bool LockStateFolder(ReaderLock& lock) {
+  const std::string dir = GetAppDir();
+  EnsureDirectory(GetDataDir());
+  if (IsReaderRunning(dir) || !lock.Acquire(dir)) {
+    std::cerr << "砾舟RSS阅读器正在使用状态文件夹 " << dir
+              << "（或另一个命令正在修改它）；请先退出阅读器，频道树没有改变。\n";
+    return false;
+  }
+  return true;
+}
+
+// A channel's node and the list that holds it, found by the channel's index in file order.
+struct Found {
+  std::vector<ChannelTreeNode>* siblings = nullptr;
+  size_t position = 0;
+};
+
+bool FindChannel(std::vector<ChannelTreeNode>& nodes, int entry, Found& found) {
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    if (!nodes[i].isGroup && nodes[i].entry == entry) {
+      found = {&nodes, i};
+      return true;
+    }
+    if (FindChannel(nodes[i].children, entry, found)) return true;
+  }
+  return false;
+}
+
+// The index `list` and `update --channel` give a channel: its place in file order.
+int FileOrderIndex(const std::vector<ChannelTreeNode>& nodes, int entry, int& counted) {
+  for (const ChannelTreeNode& node : nodes) {
+    if (!node.isGroup) {
+      if (node.entry == entry) return counted;
+      ++counted;
+      continue;
+    }
+    const int index = FileOrderIndex(node.children, entry, counted);
+    if (index >= 0) return index;
+  }
+  return -1;
+}
+
+bool TakeNumber(CliArgs& args, const char* option, int& value, bool& ok) {
+  std::string text;
+  if (!args.TakeOption(option, text, ok)) return false;
+  if (!ParseInt(text, value)) ok = false;
+  return ok;
+}
+
+bool TakeIndex(const std::string& text, const ChannelTree& tree, int& index) {
+  return ParseInt(text, index) && index >= 0 && index < static_cast<int>(tree.entries.size());
+}
+
+bool SaveTree(const ChannelTree& tree) {
+  if (SaveChannelTree(tree, ChannelTreePath())) return true;
+  std::cerr << "无法写入 " << ChannelTreePath() << "\n";
+  return false;
+}
+
+}  // namespace
+
+int CmdAdd(CliArgs& args) {
+  bool ok = true;
+  std::string name;
+  std::string group;
+  int interval = 60;
+  int limit = 500;
+  const bool named = args.TakeOption("--name", name, ok);
+  args.TakeOption("--group", group, ok);
+  TakeNumber(args, "--interval", interval, ok);
+  TakeNumber(args, "--limit", limit, ok);
+  if (!ok || args.Rest().size() != 1) return Usage(kAddSynopsis);
+  if (std::find(std::begin(kIntervals), std::end(kIntervals), interval) == std::end(kIntervals)) {
+    std::cerr << "更新间隔只能是 15、30、60、120、240、360、720 或 1440 分钟。\n";
+    return 2;
+  }
+  if (limit < kMinItems || limit > kMaxItems) {
+    std::cerr << "请输入一个介于 10 和 1000 之间的整数。\n";
+    return 2;
+  }
+
+  ReaderLock lock;
+  if (!LockStateFolder(lock)) return 1;
+  ChannelTree tree = LoadChannelTree(ChannelTreePath());
+
+  std::string address = Trim(FromArg(args.Rest()[0]));
+  if (address.empty()) return Fail(Utf8ToAnsi("频道地址不能为空，请重新输入！", true));
+  for (const ChannelEntry& entry : tree.entries) {
+    if (entry.strLink != address) continue;
+    return Fail(Format(Utf8ToAnsi("此地址对应频道\"%s\"已经存在，请重新输入！", true).c_str(),
+                       entry.strName.c_str()));
+  }
+  if (address.compare(0, 4, "http") != 0) address = "http://" + address;
+
+  std::string text;
+  if (!DownloadUrl(address, text, nullptr))
+    return Fail(Utf8ToAnsi("连接失败！请查看网络连接稍后再试。", true));
+  CRssDoc doc;
+  doc.m_strUrl = address;
+  const std::string error = doc.Parse(std::move(text));
+  if (!error.empty()) return Fail(error);
+
+  // The data file first: config.xml never names a channel whose file is not there yet.
+  doc.SetMaxItems(limit);
+  const std::string saveError = doc.Save();
+  if (!saveError.empty()) return Fail(saveError);
+
+  ChannelEntry entry;
+  entry.strName = named ? FromArg(name) : doc.m_info.m_strTitle;
+  entry.strLink = address;
+  entry.nAllNewsNum = entry.nUnReadNewsNum = std::min(doc.GetItemCount(), limit);
+  entry.nTTU = interval;
+  entry.nMaxNewsNum = limit;
+  const std::string groupName = group.empty() ? Utf8ToAnsi(kDefaultGroup, true) : FromArg(group);
+  ChannelTreeNode* into = nullptr;
+  for (ChannelTreeNode& node : tree.roots) {
+    if (node.isGroup && node.name == groupName) into = &node;
+  }
+  if (!into) into = &tree.AddGroup(groupName, true);
+  into->open = true;
+  const int added = static_cast<int>(tree.entries.size());
+  tree.AddChannel(entry, into);
+  if (!SaveTree(tree)) return 1;
+
+  int counted = 0;
+  std::cout << FileOrderIndex(tree.roots, added, counted) << "\t" << AnsiToUtf8(groupName) << "\t"
+            << AnsiToUtf8(ChannelLabel(entry)) << "\t" << AnsiToUtf8(address) << "\n";
+  return 0;
+}
+
+int CmdRemove(CliArgs& args) {
+  if (args.Rest().size() != 1) return Usage("remove INDEX");
+  ReaderLock lock;
+  if (!LockStateFolder(lock)) return 1;
+  ChannelTree tree = LoadChannelTree(ChannelTreePath());
+  int index = -1;
+  Found found;
+  if (!TakeIndex(args.Rest()[0], tree, index) || !FindChannel(tree.roots, index, found)) {
+    std::cerr << "没有这个频道: " << args.Rest()[0] << "\n";
+    return 1;
+  }
+  const ChannelEntry entry = tree.entries[static_cast<size_t>(index)];
+  found.siblings->erase(found.siblings->begin() + static_cast<long>(found.position));
+  // config.xml first, as the reader does: a channel is never listed without its data file.
+  if (!SaveTree(tree)) return 1;
+  const std::string path = DataFilePath(entry.strLink);
+  {
+    DataFileLock fileLock(path);
+    std::remove(path.c_str());
+  }
+  std::cout << "已删除频道 " << AnsiToUtf8(entry.strName) << "\n";
+  return 0;
+}
+
+int CmdRename(CliArgs& args) {
+  if (args.Rest().size() != 2) return Usage("rename INDEX NAME");
+  ReaderLock lock;
+  if (!LockStateFolder(lock)) return 1;
+  ChannelTree tree = LoadChannelTree(ChannelTreePath());
+  int index = -1;
+  Found found;
+  if (!TakeIndex(args.Rest()[0], tree, index) || !FindChannel(tree.roots, index, found)) {
+    std::cerr << "没有这个频道: " << args.Rest()[0] << "\n";
+    return 1;
+  }
+  const std::string name = Trim(FromArg(args.Rest()[1]));
+  if (name.empty()) return Fail(Utf8ToAnsi("频道名称不能为空。", true));
+  ChannelEntry renamed = tree.entries[static_cast<size_t>(index)];
+  renamed.strName = name;
+  // As a rename in the tree: no label may equal another top-level node's.
+  const std::string label = ChannelLabel(renamed);
+  for (const ChannelTreeNode& node : tree.roots) {
+    if (!node.isGroup && node.entry == index) continue;
+    const std::string other =
+        node.isGroup ? node.name : ChannelLabel(tree.entries[static_cast<size_t>(node.entry)]);
+    if (other == label)
+      return Fail(
+          Format(Utf8ToAnsi("频道组\"%s\"已经存在，请重新输入！", true).c_str(), label.c_str()));
+  }
+  tree.entries[static_cast<size_t>(index)].strName = name;
+  if (!SaveTree(tree)) return 1;
+  std::cout << AnsiToUtf8(label) << "\n";
+  return 0;
+}

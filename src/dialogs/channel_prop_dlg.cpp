@@ -1,0 +1,78 @@
+#include "dialogs/channel_prop_dlg.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "chrome/message_box.h"
+#include "dialogs/dialog_fields.h"
+#include "platform/qt_text.h"
+
+CChannelPropDlg::CChannelPropDlg(MessageBox& messages, QWidget* parent)
+    : QDialog(parent),
+      m_messages(messages),
+      m_editName(new QLineEdit(this)),
+      m_editAddress(new QLineEdit(this)),
+      m_comboInterval(new QComboBox(this)),
+      m_editMaxItems(new QLineEdit(this)) {
+  setObjectName(QStringLiteral("dialog103"));
+  setWindowTitle(QStringLiteral("频道属性"));
+  m_editName->setObjectName(QStringLiteral("edit1003"));
+  m_editAddress->setObjectName(QStringLiteral("edit1004"));
+  m_comboInterval->setObjectName(QStringLiteral("combo1014"));
+  m_editMaxItems->setObjectName(QStringLiteral("edit1015"));
+  dialog_fields::FillIntervalCombo(m_comboInterval);
+  dialog_fields::MakeDigitsOnly(m_editMaxItems);
+  m_editAddress->setMinimumWidth(300);
+
+  auto* layout = new QVBoxLayout(this);
+  auto* form = new QFormLayout;
+  form->addRow(QStringLiteral("频道名称："), m_editName);
+  form->addRow(QStringLiteral("频道地址："), m_editAddress);
+  form->addRow(QStringLiteral("更新间隔："), m_comboInterval);
+  form->addRow(QStringLiteral("保存条目："), m_editMaxItems);
+  layout->addLayout(form);
+  layout->addWidget(dialog_fields::MakeRule(this));
+  auto* buttons = new QDialogButtonBox(this);
+  buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole)
+      ->setObjectName("button1");
+  buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole)
+      ->setObjectName("button2");
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  layout->addWidget(buttons);
+}
+
+void CChannelPropDlg::showEvent(QShowEvent* event) {
+  if (!m_bInitialised) OnInitDialog();
+  QDialog::showEvent(event);
+}
+
+void CChannelPropDlg::OnInitDialog() {
+  m_bInitialised = true;
+  m_editName->setText(ToQString(m_strName));
+  m_editAddress->setText(ToQString(m_strAddress));
+  m_editMaxItems->setText(QString::number(m_nMaxItems));
+  m_comboInterval->setCurrentIndex(dialog_fields::IntervalPosition(m_nInterval));
+  m_editName->setFocus();
+}
+
+void CChannelPropDlg::accept() {
+  // The limit is read first, as the controls are exchanged in that order.
+  if (!dialog_fields::ExchangeItemLimit(m_editMaxItems, m_nMaxItems, m_messages, this)) return;
+  m_strName = FromQString(m_editName->text());
+  m_strAddress = FromQString(m_editAddress->text());
+  if (m_strName.empty()) {
+    dialog_fields::Refuse(m_messages, this, QStringLiteral("请输入频道名称。"), m_editName);
+    return;
+  }
+  if (m_strAddress.empty()) {
+    dialog_fields::Refuse(m_messages, this, QStringLiteral("请输入频道地址。"), m_editAddress);
+    return;
+  }
+  m_nInterval = dialog_fields::IntervalMinutes(m_comboInterval->currentIndex());
+  QDialog::accept();
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+// "频道属性": a channel's name, address, update interval and item limit. The caller sets the
+// four members before showing it; after OK they hold the user's values (name and address not
+// empty and not trimmed, the limit from 10 to 1000, the interval one of the eight).
+
+#include <string>
+
+#include <QDialog>
+
+class MessageBox;
+class QComboBox;
+class QLineEdit;
+
+class CChannelPropDlg : public QDialog {
+  Q_OBJECT
+ public:
+  explicit CChannelPropDlg(MessageBox& messages, QWidget* parent = nullptr);
+
+  // Shows the members in the controls (done by the first show when not called before).
+  void OnInitDialog();
+  void accept() override;
+
+  std::string m_strName;
+  std::string m_strAddress;
+  int m_nMaxItems = 0;
+  int m_nInterval = 60;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  MessageBox& m_messages;
+  QLineEdit* m_editName;
+  QLineEdit* m_editAddress;
+  QComboBox* m_comboInterval;
+  QLineEdit* m_editMaxItems;
+  bool m_bInitialised = false;
+};

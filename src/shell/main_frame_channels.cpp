@@ -1,0 +1,274 @@
+// The channel commands: add a channel, add a group, delete (a tree node or list rows), edit a
+// channel's properties, clear a channel, and the settings and about boxes. Every change of the
+// tree is written to config.xml at once; every removal of items is applied to the data file's
+// current content under the data-file lock (item_removal.h).
+
+#include <algorithm>
+#include <cstdio>
+
+#include <QAction>
+#include <QTreeWidgetItem>
+
+#include "chrome/message_box.h"
+#include "dialogs/about_dlg.h"
+#include "dialogs/channel_prop_dlg.h"
+#include "dialogs/new_ch_page1.h"
+#include "dialogs/new_ch_page2.h"
+#include "dialogs/new_ch_sheet.h"
+#include "dialogs/new_group_dlg.h"
+#include "dialogs/settings_dlg.h"
+#include "platform/code_page.h"
+#include "platform/command_ids.h"
+#include "platform/paths.h"
+#include "platform/qt_text.h"
+#include "shell/main_frame.h"
+#include "store/channel_tree.h"
+#include "store/data_file_lock.h"
+#include "store/data_file_name.h"
+#include "store/item_removal.h"
+#include "views/tree_view_ex.h"
+
+namespace {
+
+// The group a channel added without one goes to.
+const char kDefaultGroup[] = "我的收藏夹";
+
+constexpr unsigned kCurrentDocRow = 0xFFFF;
+
+void CollectLinks(const QTreeWidgetItem* node, const ChannelEntries& entries,
+                  std::vector<std::string>& links) {
+  const int value = CTreeViewEx::ItemValue(node);
+  if (value >= 0 && value < static_cast<int>(entries.size()))
+    links.push_back(entries[static_cast<size_t>(value)].strLink);
+  for (int i = 0; i < node->childCount(); ++i)
+    CollectLinks(node->child(i), entries, links);
+}
+
+}  // namespace
+
+void CMainFrame::CreateChannelCommands() {
+  connect(Action(cmd::kAddChannel), &QAction::triggered, this, &CMainFrame::OnAddChannel);
+  connect(Action(cmd::kNewGroup), &QAction::triggered, this, &CMainFrame::OnNewGroup);
+  connect(Action(cmd::kDelete), &QAction::triggered, this, &CMainFrame::OnDelete);
+  connect(Action(cmd::kChannelProperties), &QAction::triggered, this,
+          &CMainFrame::OnChannelProperties);
+  connect(Action(cmd::kClearChannel), &QAction::triggered, this, &CMainFrame::OnClearChannel);
+  connect(Action(cmd::kSettings), &QAction::triggered, this, &CMainFrame::OnSettings);
+  connect(Action(cmd::kAppAbout), &QAction::triggered, this, &CMainFrame::OnAppAbout);
+}
+
+QStringList CMainFrame::TopLevelLabels() const {
+  QStringList labels;
+  for (int i = 0; i < m_pTreeView->topLevelItemCount(); ++i)
+    labels << m_pTreeView->topLevelItem(i)->text(0);
+  return labels;
+}
+
+ChannelEntry* CMainFrame::SelectedChannelEntry(int* index) const {
+  const int value = CTreeViewEx::ItemValue(SelectedNode());
+  if (value < 0 || value >= static_cast<int>(m_pTreeView->m_entries.size())) return nullptr;
+  ChannelEntry& entry = m_pTreeView->m_entries[static_cast<size_t>(value)];
+  if (entry.bDeleted != 0) return nullptr;
+  if (index) *index = value;
+  return &entry;
+}
+
+void CMainFrame::OnAddChannel() { AddChannel(std::string()); }
+
+int CMainFrame::AddChannel(const std::string& address) {
+  if (m_bClosing) return 0;
+  CNewChSheet sheet(this, 0, m_messages, m_settings, m_pTreeView->m_entries,
+                    [this] { return TopLevelLabels(); });
+  sheet.m_page1->m_strAddress = address;
+  QTreeWidgetItem* node = SelectedNode();
+  if (node && CTreeViewEx::ItemValue(node) >= 0) node = node->parent();
+  if (node) sheet.m_page2->m_strGroup = FromQString(node->text(0));
+  if (sheet.DoModal() != CNewChSheet::ID_WIZFINISH) return 0;
+  return StoreNewChannel(sheet);
+}
+
+int CMainFrame::StoreNewChannel(CNewChSheet& sheet) {
+  CNewChPage1& page1 = *sheet.m_page1;
+  CNewChPage2& page2 = *sheet.m_page2;
+  page1.m_doc.SetMaxItems(page2.m_nMaxItems);
+  page1.m_doc.Save();  // its error text is not shown
+
+  ChannelEntry entry;
+  entry.strName = page2.m_strName;
+  entry.strLink = page1.m_strAddress;
+  entry.nAllNewsNum = entry.nUnReadNewsNum = std::min(page2.m_nItemCount, page2.m_nMaxItems);
+  entry.nTTU = page2.m_nInterval;
+  entry.nMaxNewsNum = page2.m_nMaxItems;
+
+  const std::string groupName =
+      page2.m_strGroup.empty() ? Utf8ToAnsi(kDefaultGroup, true) : page2.m_strGroup;
+  // The last top-level group of that name; a top-level channel is no group, whatever its label.
+  QTreeWidgetItem* group = nullptr;
+  for (int i = 0; i < m_pTreeView->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* item = m_pTreeView->topLevelItem(i);
+    if (CTreeViewEx::ItemValue(item) == -1 && FromQString(item->text(0)) == groupName) group = item;
+  }
+  if (!group) group = m_pTreeView->InsertGroupNode(groupName, nullptr);
+  m_pTreeView->InsertChannelNode(entry, group);
+  group->setExpanded(true);
+  m_pTreeView->UpdateFolderImage(group);
+  SaveTreeNow();
+  UpdateCommandUI();
+  return 1;
+}
+
+void CMainFrame::OnNewGroup() {
+  if (m_bClosing) return;
+  CNewGroupDlg dialog(
+      m_messages,
+      [this](const std::string& label) { return m_pTreeView->FindGroup(label) != nullptr; }, this);
+  if (dialog.exec() != QDialog::Accepted) return;
+  QTreeWidgetItem* group = m_pTreeView->InsertGroupNode(dialog.m_strName, nullptr);
+  m_pTreeView->setCurrentItem(group);
+  SaveTreeNow();
+  UpdateCommandUI();
+}
+
+void CMainFrame::OnDelete() {
+  if (m_bClosing) return;
+  if (m_pTreeView->hasFocus()) {
+    DeleteTreeNode(SelectedNode());
+    return;
+  }
+  // With the focus on the item list, the list hands its selected rows to DeleteListRows.
+}
+
+void CMainFrame::DeleteTreeNode(QTreeWidgetItem* node) {
+  if (!node) return;
+  const ChannelEntries& entries = m_pTreeView->m_entries;
+  const int value = CTreeViewEx::ItemValue(node);
+  QString question;
+  if (value < 0) {
+    question = node->childCount() > 0
+                   ? QStringLiteral("频道组\"%1\"不为空，您确定要将它删除吗？").arg(node->text(0))
+                   : QStringLiteral("您确定要将频道组\"%1\"删除吗？").arg(node->text(0));
+  } else {
+    const QString name = value < static_cast<int>(entries.size())
+                             ? ToQString(entries[static_cast<size_t>(value)].strName)
+                             : node->text(0);
+    question = QStringLiteral("您确定要将频道\"%1\"删除吗？").arg(name);
+  }
+  if (m_messages.Show(this, question, MessageBox::Icon::Warning, MessageBox::Buttons::YesNo,
+                      MessageBox::Answer::No) != MessageBox::Answer::Yes)
+    return;
+
+  std::vector<std::string> links;
+  CollectLinks(node, entries, links);
+  m_pTreeView->DeleteNode(node, false);
+  // config.xml stops naming the channels before their files go, so a kill in between never
+  // leaves a channel without its data file.
+  SaveTreeNow();
+  for (const std::string& link : links) {
+    const std::string path = DataFilePath(link);
+    DataFileLock lock(path);
+    std::remove(path.c_str());
+  }
+  ForgetDeletedCurrentDoc();
+  UpdateCommandUI();
+}
+
+void CMainFrame::ForgetDeletedCurrentDoc() {
+  if (m_curDoc.m_strUrl.empty()) return;
+  for (const ChannelEntry& entry : m_pTreeView->m_entries) {
+    if (entry.bDeleted == 0 && entry.strLink == m_curDoc.m_strUrl) return;
+  }
+  // Its channel is gone: a later save of it would bring the deleted data file back.
+  m_curDoc = CRssDoc();
+  emit curDocItemsChanged();
+}
+
+bool CMainFrame::ListRowPositions(const std::vector<unsigned>& rowData,
+                                  std::vector<int>& positions) {
+  std::vector<int> found;
+  for (unsigned data : rowData) {
+    if ((data >> 16) != kCurrentDocRow) return false;
+    found.push_back(static_cast<int>(data & 0xFFFF));
+  }
+  positions = std::move(found);
+  return true;
+}
+
+void CMainFrame::DeleteListRows(const std::vector<int>& positions) {
+  if (m_bClosing || m_bSearchResults != 0 || positions.empty()) return;
+  std::vector<int> sorted = positions;
+  // From the highest, so earlier removals do not move the positions still to come.
+  std::sort(sorted.begin(), sorted.end(), std::greater<int>());
+  sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+  std::vector<std::string> links;
+  for (int pos : sorted) {
+    if (pos >= 0 && pos < m_curDoc.GetItemCount()) links.push_back(m_curDoc.GetItem(pos).m_strLink);
+  }
+  if (links.empty()) return;
+  if (!RemoveItemsByLink(m_curDoc, links).empty()) {
+    // Not saved (its error is not shown): the items still leave the shown document.
+    for (int pos : sorted)
+      m_curDoc.RemoveItem(pos);
+  }
+  emit curDocItemsChanged();
+  m_pTreeView->UpdateChannelCounts(m_curDoc);
+}
+
+void CMainFrame::OnChannelProperties() {
+  if (m_bClosing) return;
+  int index = -1;
+  ChannelEntry* selected = SelectedChannelEntry(&index);
+  if (!selected) return;
+  CChannelPropDlg dialog(m_messages, this);
+  dialog.m_strName = selected->strName;
+  dialog.m_strAddress = selected->strLink;
+  dialog.m_nMaxItems = selected->nMaxNewsNum;
+  dialog.m_nInterval = selected->nTTU;
+  if (dialog.exec() != QDialog::Accepted) return;
+
+  if (dialog.m_strAddress == m_curDoc.m_strUrl) {
+    if (dialog.m_nMaxItems < m_curDoc.GetItemCount()) {
+      TrimDataFile(m_curDoc, dialog.m_nMaxItems);  // its error text is not shown
+      emit curDocItemsChanged();
+      m_pTreeView->UpdateChannelCounts(m_curDoc);
+    }
+    // The shown document follows the limit both ways, so its next save neither writes more
+    // than the new limit nor drops what a worker merged up to it.
+    m_curDoc.SetMaxItems(dialog.m_nMaxItems);
+  }
+  ChannelEntry& entry = m_pTreeView->m_entries[static_cast<size_t>(index)];
+  entry.strName = dialog.m_strName;
+  entry.strLink = dialog.m_strAddress;
+  entry.nMaxNewsNum = dialog.m_nMaxItems;
+  entry.nTTU = dialog.m_nInterval;
+  m_pTreeView->RelabelChannel(index);
+  SaveTreeNow();
+}
+
+void CMainFrame::OnClearChannel() {
+  if (m_bClosing) return;
+  ChannelEntry* entry = SelectedChannelEntry();
+  if (!entry) return;
+  if (m_curDoc.m_strUrl == entry->strLink) {
+    ClearDataFile(m_curDoc);  // its error text is not shown
+    emit curDocItemsChanged();
+    m_pTreeView->UpdateChannelCounts(m_curDoc);
+  } else {
+    // Not the shown channel: what its data file holds now is cleared.
+    CRssDoc stored;
+    const std::string path = DataFilePath(entry->strLink);
+    if (FileExists(path) && stored.ReadDataFile(path).empty() && stored.m_strUrl == entry->strLink)
+      ClearDataFile(stored);  // its error text is not shown
+    if (stored.m_strUrl != entry->strLink) stored = CRssDoc();
+    stored.m_strUrl = entry->strLink;
+    m_pTreeView->UpdateChannelCounts(stored);
+  }
+  SaveTreeNow();  // the counts in config.xml follow
+}
+
+void CMainFrame::OnSettings() {
+  if (m_bClosing) return;
+  CSettingsDlg dialog(m_settings, m_profile, m_messages);
+  dialog.exec();
+}
+
+void CMainFrame::OnAppAbout() { CAboutDlg::RunAboutBox(); }

@@ -1,0 +1,140 @@
+#include "store/item_removal.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/paths.h"
+#include "store/data_file_name.h"
+#include "store/read_flag_save.h"
+#include "support/env_guard.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+const std::string kUrl = "http://example.com/feed.xml";
+
+RssItem Item(const std::string& name, int read = 0) {
+  RssItem item;
+  item.m_strTitle = name;
+  item.m_strLink = "http://example.com/" + name;
+  item.m_nLinkHash = LinkHash(item.m_strLink);
+  item.m_bRead = read;
+  return item;
+}
+
+CRssDoc Doc(std::initializer_list<RssItem> items) {
+  CRssDoc doc;
+  doc.m_strUrl = kUrl;
+  doc.m_info.m_strTitle = "channel";
+  for (const RssItem& item : items)
+    doc.AddItem(item);
+  return doc;
+}
+
+std::vector<std::string> Links(std::initializer_list<const char*> names) {
+  std::vector<std::string> links;
+  for (const char* name : names)
+    links.push_back(std::string("http://example.com/") + name);
+  return links;
+}
+
+std::string Summary(const CRssDoc& doc) {
+  std::string out;
+  for (const RssItem& item : doc.m_items)
+    out += item.m_strTitle + (item.m_bRead ? "+ " : "- ");
+  return out;
+}
+
+class ItemRemovalTest : public ::testing::Test {
+ protected:
+  ItemRemovalTest() : home_("GLEANPOST_HOME", dir_.Path()) { EnsureDirectory(GetDataDir()); }
+
+  static CRssDoc OnDisk() {
+    CRssDoc doc;
+    EXPECT_EQ(doc.ReadDataFile(DataFilePath(kUrl)), "");
+    return doc;
+  }
+
+  TempDir dir_;
+  EnvGuard home_;
+};
+
+}  // namespace
+
+// The window shows a, b, c; meanwhile a worker merged d into the file. The user read c and
+// deletes a and b: d must stay, c keeps its flag, and a later save must not bring a or b back.
+TEST_F(ItemRemovalTest, RemovesFromTheFileAsItIsNowAndKeepsAWorkersItems) {
+  ASSERT_EQ(Doc({Item("a"), Item("b"), Item("c"), Item("d")}).Save(), "");
+  CRssDoc shown = Doc({Item("a"), Item("b"), Item("c", 1)});
+
+  ASSERT_EQ(RemoveItemsByLink(shown, Links({"b", "a"})), "");
+  EXPECT_EQ(Summary(shown), "c+ d- ");
+  EXPECT_EQ(Summary(OnDisk()), "c+ d- ");
+
+  ASSERT_EQ(SaveReadFlags(shown), "");
+  EXPECT_EQ(Summary(OnDisk()), "c+ d- ");
+}
+
+TEST_F(ItemRemovalTest, EachListedLinkRemovesOneItemTheOldestFirst) {
+  RssItem older = Item("x", 1);
+  older.m_strTitle = "old";
+  RssItem newer = Item("x", 0);
+  newer.m_strTitle = "new";
+  CRssDoc doc = Doc({older, Item("y"), newer});
+  ASSERT_EQ(doc.Save(), "");
+
+  ASSERT_EQ(RemoveItemsByLink(doc, Links({"x", "gone"})), "");
+  EXPECT_EQ(Summary(OnDisk()), "y- new- ");
+}
+
+TEST_F(ItemRemovalTest, WithoutADataFileTheDocumentItselfIsChangedAndWritten) {
+  CRssDoc doc = Doc({Item("a"), Item("b"), Item("c")});
+  ASSERT_FALSE(FileExists(DataFilePath(kUrl)));
+
+  ASSERT_EQ(RemoveItemsByLink(doc, Links({"b"})), "");
+  EXPECT_EQ(Summary(doc), "a- c- ");
+  EXPECT_EQ(Summary(OnDisk()), "a- c- ");
+}
+
+TEST_F(ItemRemovalTest, TrimKeepsTheNewestOfTheFileAndSetsTheLimit) {
+  ASSERT_EQ(Doc({Item("a"), Item("b"), Item("c"), Item("d"), Item("e")}).Save(), "");
+  CRssDoc shown = Doc({Item("a"), Item("b"), Item("c", 1), Item("d")});
+  shown.SetMaxItems(500);
+
+  ASSERT_EQ(TrimDataFile(shown, 3), "");
+  EXPECT_EQ(shown.m_nMaxItems, 3);
+  EXPECT_EQ(Summary(shown), "c+ d- e- ");
+  EXPECT_EQ(Summary(OnDisk()), "c+ d- e- ");
+}
+
+TEST_F(ItemRemovalTest, ClearRemovesWhatWasShownButNotWhatArrivedSince) {
+  ASSERT_EQ(Doc({Item("a"), Item("b"), Item("new")}).Save(), "");
+  CRssDoc shown = Doc({Item("a", 1), Item("b")});
+
+  ASSERT_EQ(ClearDataFile(shown), "");
+  EXPECT_EQ(Summary(shown), "new- ");
+  EXPECT_EQ(OnDisk().m_info.m_strTitle, "channel");
+
+  CRssDoc alone = Doc({Item("a")});
+  alone.m_strUrl = "http://example.com/other.xml";
+  ASSERT_EQ(ClearDataFile(alone), "");
+  EXPECT_EQ(alone.GetItemCount(), 0);
+  CRssDoc written;
+  ASSERT_EQ(written.ReadDataFile(DataFilePath(alone.m_strUrl)), "");
+  EXPECT_EQ(written.GetItemCount(), 0);
+}
+
+TEST_F(ItemRemovalTest, AFailedWriteLeavesTheDocumentAsItWas) {
+  CRssDoc doc = Doc({Item("a"), Item("b")});
+  ASSERT_EQ(doc.Save(), "");
+  ASSERT_EQ(chmod(DataFilePath(kUrl).c_str(), 0444), 0);
+
+  EXPECT_NE(RemoveItemsByLink(doc, Links({"a"})), "");
+  EXPECT_EQ(Summary(doc), "a- b- ");
+  EXPECT_NE(TrimDataFile(doc, 1), "");
+  EXPECT_EQ(doc.GetItemCount(), 2);
+
+  CRssDoc unnamed;
+  EXPECT_NE(ClearDataFile(unnamed), "");
+}
