@@ -149,7 +149,8 @@ void CNewChPage1::OnDownloadProgress(int wParam, std::shared_ptr<WizardFeed> fee
   m_doc.m_strUrl = m_strAddress;
   m_doc.SetMaxItems(INT_MAX);
   // Parsed here, never by Load: an empty answer must not start another download on this thread.
-  const std::string error = feed ? m_doc.Parse(std::move(feed->text)) : m_doc.Parse(std::string());
+  const std::string error =
+      feed ? m_doc.Parse(std::move(feed->text), feed->contentType) : m_doc.Parse(std::string());
   if (!error.empty()) {
     ShowFailure(ToQString(error));
     return;

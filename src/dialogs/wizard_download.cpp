@@ -32,7 +32,7 @@ class PostingProgress : public DownloadProgress {
 void WizardDownloadThread(std::string address, std::shared_ptr<WizardDownloadLink> link) {
   auto feed = std::make_shared<WizardFeed>();
   PostingProgress progress(*link);
-  if (DownloadUrl(address, feed->text, &progress)) {
+  if (DownloadUrl(address, feed->text, &progress, feed->contentType)) {
     link->Post(kDownloadSucceeded, std::move(feed));
   } else {
     link->Post(kDownloadFailed, nullptr);

@@ -26,6 +26,7 @@
 #include "store/data_file_lock.h"
 #include "store/data_file_name.h"
 #include "store/item_removal.h"
+#include "views/gleanpost_view.h"
 #include "views/tree_view_ex.h"
 
 namespace {
@@ -55,6 +56,9 @@ void CMainFrame::CreateChannelCommands() {
   connect(Action(cmd::kClearChannel), &QAction::triggered, this, &CMainFrame::OnClearChannel);
   connect(Action(cmd::kSettings), &QAction::triggered, this, &CMainFrame::OnSettings);
   connect(Action(cmd::kAppAbout), &QAction::triggered, this, &CMainFrame::OnAppAbout);
+  connect(this, &CMainFrame::curDocItemsChanged, this, [this] { FillItemList(m_curDoc); });
+  // 删除 follows the list's selection too.
+  connect(m_pListView, &CGleanpostView::rowSelected, this, &CMainFrame::UpdateCommandUI);
 }
 
 QStringList CMainFrame::TopLevelLabels() const {
@@ -135,7 +139,13 @@ void CMainFrame::OnDelete() {
     DeleteTreeNode(SelectedNode());
     return;
   }
-  // With the focus on the item list, the list hands its selected rows to DeleteListRows.
+  if (m_pListView && m_pListView->hasFocus() && !m_bSearchResults) {
+    const std::vector<uint32_t> rows = m_pListView->SelectedRowData();
+    std::vector<int> positions;
+    if (!rows.empty() &&
+        ListRowPositions(std::vector<unsigned>(rows.begin(), rows.end()), positions))
+      DeleteListRows(positions);
+  }
 }
 
 void CMainFrame::DeleteTreeNode(QTreeWidgetItem* node) {

@@ -15,6 +15,7 @@
 #include "chrome/svg_icons.h"
 #include "platform/command_ids.h"
 #include "shell/main_frame.h"
+#include "views/gleanpost_view.h"
 #include "views/tree_view_ex.h"
 
 namespace {
@@ -243,7 +244,9 @@ void CMainFrame::UpdateCommandUI() {
   Action(cmd::kUpdateAll)->setEnabled(m_updates.CanUpdateAll());
   Action(cmd::kUpdateChannel)->setEnabled(m_updates.CanUpdateChannel(node != nullptr));
   Action(cmd::kRename)->setEnabled(node != nullptr);
-  Action(cmd::kDelete)->setEnabled(treeFocused && node != nullptr);
+  const bool rowsToDelete = m_pListView && m_pListView->hasFocus() && !m_bSearchResults &&
+                            m_pListView->FirstSelectedRow() >= 0;
+  Action(cmd::kDelete)->setEnabled((treeFocused && node != nullptr) || rowsToDelete);
   Action(cmd::kChannelProperties)->setEnabled(channelSelected);
   Action(cmd::kClearChannel)->setEnabled(channelSelected);
   for (int id : {cmd::kAddChannel, cmd::kNewGroup, cmd::kAppExit, cmd::kToggleSearch,

@@ -31,6 +31,7 @@
 #include "support/http_test_server.h"
 #include "support/memory_profile.h"
 #include "support/temp_dir.h"
+#include "views/gleanpost_view.h"
 #include "views/tree_view_ex.h"
 
 namespace {
@@ -427,8 +428,8 @@ class MainFrameChannelsTest : public QObject {
     QCOMPARE(OnDisk(kNews).GetItemCount(), kept);
     QCOMPARE(refill.count(), kept < 300 ? 1 : 0);
     QCOMPARE(f.frame->m_curDoc.m_nMaxItems, limit.toInt());
-    // Raising the limit leaves the counts as config.xml gave them.
-    const QString label = QStringLiteral("头条(%1/%1)").arg(kept < 300 ? kept : 0);
+    // Selecting the channel counted its items; the change of the limit counts them again.
+    const QString label = QStringLiteral("头条(%1/%1)").arg(kept);
     QCOMPARE(f.Tree()->NodeOf(0)->text(0), label);
     const ChannelTree saved = Fixture::Saved();
     QCOMPARE(saved.entries[0].strName, Cp("头条"));
@@ -448,7 +449,9 @@ class MainFrameChannelsTest : public QObject {
     if (shown) {
       f.Show(1);
     } else {
+      // The list shows another channel than the selected one (as while search results show).
       f.Show(0);
+      const QSignalBlocker quiet(f.Tree());
       f.Tree()->setCurrentItem(f.Tree()->NodeOf(1));
     }
     f.Trigger(cmd::kClearChannel);
