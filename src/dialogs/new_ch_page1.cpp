@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWizard>
 
@@ -85,6 +86,12 @@ void CNewChPage1::OnSetActive() {
   SetDownloading(false);
   m_progress->hide();
   m_status->hide();
+  // The address is what the user came to type; the wizard gives its buttons the focus once it
+  // shows, so take it afterwards.
+  QTimer::singleShot(0, m_editAddress, [edit = m_editAddress] {
+    edit->setFocus();
+    edit->selectAll();
+  });
 }
 
 bool CNewChPage1::OnWizardNext() {
