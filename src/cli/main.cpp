@@ -9,6 +9,7 @@
 
 #include "cli/cli_args.h"
 #include "cli/feed_commands.h"
+#include "cli/search_command.h"
 #include "cli/tree_commands.h"
 #include "fetch/download.h"
 #include "platform/paths.h"
@@ -39,6 +40,10 @@ const char kHelp[] =
     "  list                   列出 config.xml 中的频道树\n"
     "  update [--channel INDEX ...]\n"
     "                         更新全部 (或指定序号的) 频道, 每条消息一行\n"
+    "  search [KEYWORD] [--from YYYY-MM-DD] [--to YYYY-MM-DD]\n"
+    "         [--channel INDEX | --group NAME | --all]\n"
+    "                         在已保存的条目标题中搜索, 每条结果一行:\n"
+    "                         频道名, 发布时间, 标题, 链接 (以制表符分隔)\n"
     "\n"
     "参数按 UTF-8 读取, 输出为 UTF-8。成功时退出码为 0, 失败为 1, 命令行有误为 2。\n";
 
@@ -55,6 +60,7 @@ const std::map<std::string, Command>& Commands() {
       {"format-time", CmdFormatTime},
       {"list", CmdList},
       {"update", CmdUpdate},
+      {"search", CmdSearch},
   };
   return commands;
 }
