@@ -22,10 +22,28 @@ bool LocalDayValue(const CalendarDay& day, std::time_t& value) {
   return true;
 }
 
+bool DayValueCache::Get(const CalendarDay& day, std::time_t& value) {
+  const int key = (day.year * 100 + day.month) * 100 + day.day;
+  const auto found = m_values.find(key);
+  if (found != m_values.end()) {
+    value = found->second.second;
+    return found->second.first;
+  }
+  std::time_t computed = 0;
+  const bool ok = LocalDayValue(day, computed);
+  m_values.emplace(key, std::make_pair(ok, computed));
+  value = computed;
+  return ok;
+}
+
 std::time_t ItemDay(const std::string& pubDate) {
+  DayValueCache cache;
+  return DisplayDay(FormatItemTime(pubDate), cache);
+}
+
+std::time_t DisplayDay(const std::string& displayTime, DayValueCache& cache) {
   DateTimeValue parsed;
-  if (!ParseDateTime(FormatItemTime(pubDate), parsed)) return kNoDay;
+  if (!ParseDateTime(displayTime, parsed)) return kNoDay;
   std::time_t value = 0;
-  if (!LocalDayValue({parsed.year, parsed.month, parsed.day}, value)) return kNoDay;
-  return value;
+  return cache.Get({parsed.year, parsed.month, parsed.day}, value) ? value : kNoDay;
 }

@@ -85,16 +85,18 @@ int SearchChannel(const ChannelEntries& entries, int index, const SearchValues& 
   doc.ReadDataFile(DataFilePath(entry.strLink));
 
   std::vector<SearchRow> found;
+  DayValueCache days;
   for (int pos = 0; pos < doc.GetItemCount(); ++pos) {
     RssItem& item = doc.GetItem(pos);
     if (!values.strKeyword.empty() &&
         FindText(AsciiToLower(item.m_strTitle), values.strKeyword) == std::string::npos)
       continue;
-    if (byDay && !DayInRange(ItemDay(item.m_strPubDate), values)) continue;
+    std::string display = FormatItemTime(item.m_strPubDate);
+    if (byDay && !DayInRange(DisplayDay(display, days), values)) continue;
     SearchRow row;
     row.nChannel = index;
     row.nPos = pos;
-    row.strTime = FormatItemTime(item.m_strPubDate);
+    row.strTime = std::move(display);
     row.strChannel = entry.strName;
     row.item = std::move(item);  // the document is thrown away
     found.push_back(std::move(row));
