@@ -11,7 +11,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QShowEvent>
+#include <QStyle>
 
 #include "chrome/message_box.h"
 #include "platform/qt_text.h"
@@ -98,13 +100,16 @@ QDateEdit* CSearchView::MakeDatePicker(QCheckBox*& check, int id) {
 
 void CSearchView::PlaceControls() {
   // Dialog units as the template's font gives them: a quarter of the average Latin letter's
-  // width across, an eighth of the font's height down.
+  // width across, an eighth of the font's height down; narrower across when the pane is
+  // narrower than the form, so the controls stay whole.
   const QFontMetrics metrics(font());
   const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
-  const int baseX = (metrics.horizontalAdvance(letters) / 26 + 1) / 2;
-  const int baseY = QFontInfo(font()).pixelSize();
+  const double fontBaseX = metrics.horizontalAdvance(letters) / 52.0;
+  const double baseX = width() > 0 ? qMin(fontBaseX, width() * 4.0 / kFormWidth) : fontBaseX;
+  const double baseY = QFontInfo(font()).pixelSize();
   auto px = [&](const DluRect& r) {
-    return QRect(r.x * baseX / 4, r.y * baseY / 8, r.w * baseX / 4, r.h * baseY / 8);
+    return QRect(qRound(r.x * baseX / 4), qRound(r.y * baseY / 8), qRound(r.w * baseX / 4),
+                 qRound(r.h * baseY / 8));
   };
   const DluRect labelRects[] = {kKeywordLabel, kScopeLabel, kStartLabel, kEndLabel};
   for (int i = 0; i < 4; ++i) {
@@ -123,12 +128,25 @@ void CSearchView::PlaceControls() {
   QDateEdit* pickers[] = {m_dtpStart, m_dtpEnd};
   for (int i = 0; i < 2; ++i) {
     const QRect r = px(dates[i]);
-    const int box = checks[i]->sizeHint().width();
+    const int box = style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, checks[i]) + 3;
     checks[i]->setGeometry(r.left(), r.top(), box, r.height());
     pickers[i]->setGeometry(r.left() + box, r.top(), r.width() - box, r.height());
   }
   m_pSearch->setGeometry(px(kSearchButton));
-  setMinimumSize(kFormWidth * baseX / 4, kFormHeight * baseY / 8);
+}
+
+void CSearchView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  PlaceControls();
+}
+
+QSize CSearchView::sizeHint() const {
+  const QFontMetrics metrics(font());
+  const double baseX = metrics.horizontalAdvance(
+                           QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
+                       52.0;
+  return QSize(qRound(kFormWidth * baseX / 4),
+               qRound(kFormHeight * QFontInfo(font()).pixelSize() / 8.0));
 }
 
 void CSearchView::SetSelectionTest(std::function<bool()> hasSelection) {

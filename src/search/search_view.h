@@ -43,6 +43,8 @@ class CSearchView : public QWidget {
   QDateEdit* StartDate() const { return m_dtpStart; }
   QDateEdit* EndDate() const { return m_dtpEnd; }
   QPushButton* SearchButton() const { return m_pSearch; }
+  // The template's 128 x 141 dialog units in the form's font.
+  QSize sizeHint() const override;
 
   std::string m_strKeyword;  // code page; trimmed, and lower-cased after a search
   int m_nScope = 0;          // 0 the tree's selection, 1 every channel
@@ -56,6 +58,7 @@ class CSearchView : public QWidget {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
  private:
