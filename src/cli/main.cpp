@@ -10,6 +10,7 @@
 #include "cli/cli_args.h"
 #include "cli/feed_commands.h"
 #include "cli/subscribe_commands.h"
+#include "cli/search_command.h"
 #include "cli/tree_commands.h"
 #include "fetch/download.h"
 #include "platform/paths.h"
@@ -47,6 +48,10 @@ const char kHelp[] =
     "  remove INDEX           删除序号为 INDEX 的频道及其数据文件\n"
     "  rename INDEX NAME      重命名频道\n"
     "                         (这三个命令在阅读器运行时拒绝执行)\n"
+    "  search [KEYWORD] [--from YYYY-MM-DD] [--to YYYY-MM-DD]\n"
+    "         [--channel INDEX | --group NAME | --all]\n"
+    "                         在已保存的条目标题中搜索, 每条结果一行:\n"
+    "                         频道名, 发布时间, 标题, 链接 (以制表符分隔)\n"
     "\n"
     "参数按 UTF-8 读取, 输出为 UTF-8。成功时退出码为 0, 失败为 1, 命令行有误为 2。\n";
 
@@ -66,6 +71,7 @@ const std::map<std::string, Command>& Commands() {
       {"add", CmdAdd},
       {"remove", CmdRemove},
       {"rename", CmdRename},
+      {"search", CmdSearch},
   };
   return commands;
 }

@@ -107,7 +107,7 @@ bool CMainFrame::OnCreateClient() {
   m_pTreeView = new CTreeViewEx(m_messages);
   m_pTreeView->setObjectName(QStringLiteral("tree"));
   m_pLeftSplitter->SetPane(0, kTreePaneFlags, QString(), m_pTreeView);
-  m_pSearchView = MakeBlankPane(QStringLiteral("search"));
+  m_pSearchView = CreateSearchView();
   m_pLeftSplitter->SetPane(1, kSearchPaneFlags, QStringLiteral("搜索"), m_pSearchView);
   m_pLeftSplitter->HidePane(1);
   m_pListView = CreateListView();

@@ -30,6 +30,7 @@ class BrowserView;
 class CBiSplitterWnd;
 class CGleanpostView;
 class CNewChSheet;
+class CSearchView;
 class CTreeViewEx;
 class MessageBox;
 class QAction;
@@ -38,6 +39,7 @@ class QMenu;
 class QProgressBar;
 class QToolBar;
 class QTreeWidgetItem;
+struct SearchRow;
 
 class CMainFrame : public QMainWindow, public FrameMessageSink {
   Q_OBJECT
@@ -227,6 +229,26 @@ class CMainFrame : public QMainWindow, public FrameMessageSink {
   void OnAppAbout();
   QStringList TopLevelLabels() const;
   ChannelEntry* SelectedChannelEntry(int* index = nullptr) const;
+  // Search (main_frame_search.cpp)
+ public:
+  // The search form's button: searches the stored items with the form's values under the wait
+  // cursor and hands the rows to ShowSearchResults. Nothing without the form.
+  void RunSearch();
+  // Command 33026: hides the search pane when it shows; otherwise brings back a collapsed left
+  // column, puts the column's bar 235 pixels above its end and shows the pane.
+  void ToggleSearchPane();
+  CSearchView* GetSearchView() const;
+  // What a search of the tree's selection goes through: the selected channel's record index, or
+  // those of the channels directly under the selected group (not of its groups), in tree order;
+  // none without a selection.
+  std::vector<int> SearchScopeChannels() const;
+  // The rows of a search in the order found, then the warning of a search that stopped at the
+  // limit (empty: none): shows the warning, clears the tree's selection, puts the total into
+  // the status bar and sets m_bSearchResults when there are rows.
+  void ShowSearchResults(const std::vector<SearchRow>& rows, const std::string& warning);
+
+ private:
+  QWidget* CreateSearchView();
 
   AppSettings& m_settings;
   Profile& m_profile;

@@ -118,6 +118,7 @@ void CMainFrame::CreateActions() {
   connect(Action(cmd::kRename), &QAction::triggered, this, &CMainFrame::OnRename);
   connect(Action(cmd::kRestoreWindow), &QAction::triggered, this, &CMainFrame::OnRestoreWindow);
   CreateChannelCommands();
+  connect(Action(cmd::kToggleSearch), &QAction::triggered, this, &CMainFrame::ToggleSearchPane);
 
   // The list's sort order: column and direction, each a radio group (the list applies it).
   auto* columns = new QActionGroup(this);
