@@ -17,6 +17,7 @@
 #include "search/search_texts.h"
 #include "search/search_view.h"
 #include "shell/main_frame.h"
+#include "views/gleanpost_view.h"
 #include "views/tree_view_ex.h"
 
 namespace {
@@ -85,12 +86,33 @@ void CMainFrame::RunSearch() {
 }
 
 void CMainFrame::ShowSearchResults(const std::vector<SearchRow>& rows, const std::string& warning) {
+  m_pListView->Clear();
+  std::vector<ListRow> listRows;
+  listRows.reserve(rows.size());
+  for (const SearchRow& row : rows) {
+    ListRow listRow;
+    listRow.image = row.item.m_bRead ? 0 : 1;
+    listRow.data = row.ItemData();
+    listRow.texts = {row.item.m_strTitle, row.strTime, row.strChannel};
+    listRows.push_back(std::move(listRow));
+  }
+  m_pListView->SetRows(std::move(listRows));
   if (!warning.empty()) m_messages.Warn(this, ToQString(warning));
   // With no node selected, choosing the channel shown before is a change that lists it again.
   m_pTreeView->setCurrentItem(nullptr);
   m_pTreeView->clearSelection();
+  m_pListView->SortItems(0, 0, 1);
   SetStatusText(ToQString(search_texts::FoundStatus(static_cast<int>(rows.size()))));
   statusBar()->repaint();
-  if (rows.empty()) return;  // the flag stays as it was
+  if (rows.empty()) {
+    ListRow none;
+    none.image = -1;
+    none.texts[0] = search_texts::NoResults();
+    m_pListView->AddRow(none);
+    return;  // the flag stays as it was
+  }
+  if (m_pListView->ColumnHeader(3) != QStringLiteral("频道"))
+    m_pListView->SetColumnHeader(3, QStringLiteral("频道"));
   m_bSearchResults = 1;
+  UpdateCommandUI();
 }

@@ -34,6 +34,7 @@
 #include "support/env_guard.h"
 #include "support/memory_profile.h"
 #include "support/temp_dir.h"
+#include "views/gleanpost_view.h"
 #include "views/tree_view_ex.h"
 
 namespace {
@@ -349,6 +350,45 @@ class SearchViewTest : public QObject {
     QCOMPARE(f.frame->m_bSearchResults, 1);
     QVERIFY(!f.Tree()->currentItem());
     QVERIFY(f.Tree()->selectedItems().isEmpty());
+  }
+
+  // The rows go into the item list with their channels in column 3; choosing a channel in the
+  // tree brings its own list (and "作者") back.
+  void resultsFillTheListUntilAChannelIsChosen() {
+    FrameFixture f;
+    f.WriteNewsTree();
+    f.Create();
+    f.Search(QStringLiteral("新闻"), 1);
+    CGleanpostView* list = f.frame->GetListView();
+    QCOMPARE(list->RowCount(), 5);
+    QCOMPARE(list->ColumnHeader(3), QStringLiteral("频道"));
+    QStringList channels;
+    for (int row = 0; row < list->RowCount(); ++row) {
+      channels << ToQString(list->RowText(row, 3));
+      QVERIFY((list->RowData(row) >> 16) != 0xFFFF);  // search rows name their channel
+    }
+    channels.sort();
+    QCOMPARE(channels,
+             (QStringList{QStringLiteral("博客"), QStringLiteral("存档"), QStringLiteral("科技"),
+                          QStringLiteral("要闻"), QStringLiteral("要闻")}));
+    QVERIFY(!f.frame->Action(cmd::kDelete)->isEnabled());  // search rows are not deleted
+
+    f.Tree()->setCurrentItem(f.Tree()->NodeOf(1));
+    QCOMPARE(f.frame->m_bSearchResults, 0);
+    QCOMPARE(list->ColumnHeader(3), QStringLiteral("作者"));
+    QCOMPARE(list->RowCount(), 2);
+    QCOMPARE(list->RowData(0) >> 16, 0xFFFFu);
+  }
+
+  void nothingFoundShowsOneRowSayingSo() {
+    FrameFixture f;
+    f.WriteNewsTree();
+    f.Create();
+    f.Search(QStringLiteral("无此标题"), 1);
+    CGleanpostView* list = f.frame->GetListView();
+    QCOMPARE(list->RowCount(), 1);
+    QCOMPARE(ToQString(list->RowText(0, 1)), QStringLiteral("对不起，没有找到您需要的内容！"));
+    QCOMPARE(list->ColumnHeader(3), QStringLiteral("作者"));
   }
 
   void currentChannelWithoutSelectionIsRefused() {
