@@ -12,6 +12,9 @@ bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 
 // Deletes `word` wherever it stands as a word of its own: "EST" goes from "10:20 EST" but stays
 // in "YESTERDAY".
 void DeleteWord(std::string& text, const std::string& word) {
+  // Most dates hold none of the words: a plain byte search rules them out cheaply (FindText,
+  // which steps over multibyte characters, can only find less).
+  if (text.find(word) == std::string::npos) return;
   size_t from = 0;
   for (size_t at = FindText(text, word); at != std::string::npos; at = FindText(text, word, from)) {
     const size_t end = at + word.size();
