@@ -71,6 +71,7 @@ CMainFrame::~CMainFrame() {
   // The slots' destructors join their workers, whose messages need this thread: stop them
   // while messages are still delivered.
   StopWorkers();
+  StopRecommendRefresh();
 }
 
 bool CMainFrame::Create() {
@@ -79,6 +80,7 @@ bool CMainFrame::Create() {
   CreateMenus();
   if (!CreateToolBar()) return false;
   CreateStatusBar();
+  RebuildRecommendMenu(true);
   PlaceSplitters();
   m_pTreeView->setFocus();
 
