@@ -72,6 +72,7 @@ CMainFrame::~CMainFrame() {
   // The slots' destructors join their workers, whose messages need this thread: stop them
   // while messages are still delivered.
   StopWorkers();
+  StopRecommendRefresh();
 }
 
 bool CMainFrame::Create() {
@@ -82,6 +83,7 @@ bool CMainFrame::Create() {
   if (!CreateToolBar()) return false;
   CreateStatusBar();
   CreateTrayAndNotifier();
+  RebuildRecommendMenu(true);
   PlaceSplitters();
   m_pTreeView->setFocus();
 

@@ -8,10 +8,12 @@
 // (actions, menus, toolbar, enabling), main_frame_updates.cpp (updates and the workers'
 // messages).
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QMainWindow>
@@ -31,6 +33,9 @@ class CBiSplitterWnd;
 class CGleanpostView;
 class CNewChSheet;
 class CSearchView;
+class CImageToolBar;
+class CMenuImages;
+class CRecommendMenu;
 class CTreeViewEx;
 class MessageBox;
 class QAction;
@@ -249,6 +254,52 @@ class CMainFrame : public QMainWindow, public FrameMessageSink {
 
  private:
   QWidget* CreateSearchView();
+  // Recommended channels, the client identifier, help and the toolbar pictures in the menus
+  // (main_frame_recommend.cpp)
+ public:
+  // Where the menu refresh, the identifier request and help go: the build settings, unless a
+  // test points them elsewhere before Create. An empty address is never asked.
+  struct RecommendAddresses {
+    std::string menuFile;  // MenuFileAddress, path /kav/rssmenu.xml
+    std::string clientId;  // ClientIdAddress, path /cgi-bin/ticker/getmorvno.cgi
+    std::string helpPage;  // HelpPageAddress, path /kav/rsshelp.html; empty: our shipped page
+  };
+  static RecommendAddresses BuildRecommendAddresses();
+  void SetRecommendAddresses(const RecommendAddresses& addresses);
+  // Builds both copies of the recommended menu from the state folder's menu.xml (the shipped
+  // one is copied there first when it is missing); with `bCheckRefresh`, starts the refresh
+  // thread when the file is not of today's day of the month.
+  void RebuildRecommendMenu(bool bCheckRefresh);
+  bool MenuFileNeedsRefresh(const std::string& path) const;
+  // Waits for a running refresh to end and carries out the rebuild it asked for.
+  void WaitRecommendRefresh();
+  // Shows an address in the item pane's browser; nothing while the pane has no browser.
+  virtual void ShowInItemPane(const QString& url);
+  CRecommendMenu* RecommendMenu() const { return m_recommendMenu; }
+  QMenu* RecommendMenuBarPopup() const { return m_pRecommendMenu; }
+  CMenuImages* MenuImages() const { return m_pMenuImages; }
+  CImageToolBar* ImageBar() const { return m_wndImageBar; }
+
+ private:
+  void CreateRecommendObjects();
+  void AttachRecommendDropDown();
+  void OnRecommendCommand(int number);
+  void OnHelp();
+  void StartRecommendRefresh();
+  void StopRecommendRefresh();
+  void RecommendRefreshThread();
+  void FetchClientId();
+  void BuildAgentText();
+  void DownloadMenuFile();
+
+  CRecommendMenu* m_recommendMenu = nullptr;  // holds the coloured copy, numbers and addresses
+  CMenuImages* m_pMenuImages = nullptr;
+  CImageToolBar* m_wndImageBar = nullptr;  // toolbar 136: never shown, pictures for the menus
+  RecommendAddresses m_recommendAddresses = BuildRecommendAddresses();
+  std::string m_strClientId;  // the refresh thread's alone
+  char m_szAgent[64] = {};    // the request identity text; the refresh thread's alone
+  std::atomic<bool> m_bStopRecommend{false};
+  std::thread m_recommendThread;
 
   AppSettings& m_settings;
   Profile& m_profile;

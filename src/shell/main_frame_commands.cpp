@@ -12,6 +12,8 @@
 #include <QToolButton>
 
 #include "chrome/bi_splitter_wnd.h"
+#include "chrome/image_tool_bar.h"
+#include "chrome/menu_images.h"
 #include "chrome/svg_icons.h"
 #include "platform/command_ids.h"
 #include "shell/main_frame.h"
@@ -141,6 +143,7 @@ void CMainFrame::CreateActions() {
 }
 
 void CMainFrame::CreateMenus() {
+  CreateRecommendObjects();
   QMenuBar* bar = menuBar();
   QMenu* fileMenu = bar->addMenu(QStringLiteral("新建(&N)"));
   fileMenu->addActions({Action(cmd::kAddChannel), Action(cmd::kNewGroup)});
@@ -166,10 +169,13 @@ void CMainFrame::CreateMenus() {
   QMenu* helpMenu = bar->addMenu(QStringLiteral("帮助(&H)"));
   helpMenu->addActions({Action(cmd::kHelp), Action(cmd::kAppAbout)});
 
-  for (QMenu* menu : {fileMenu, viewMenu, sortMenu, helpMenu})
+  for (QMenu* menu : {fileMenu, viewMenu, sortMenu, helpMenu}) {
     connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUI);
+    m_pMenuImages->Watch(menu);
+  }
 
   m_pChannelMenu = CreateChannelContextMenu();
+  m_pMenuImages->Watch(m_pChannelMenu);
   m_pTreeView->SetContextMenu(m_pChannelMenu);
   // The delete command follows the keyboard focus.
   connect(qApp, &QApplication::focusChanged, this, &CMainFrame::UpdateCommandUI);
@@ -185,23 +191,30 @@ QMenu* CMainFrame::CreateChannelContextMenu() {
 }
 
 bool CMainFrame::CreateToolBar() {
-  m_wndToolBar = new QToolBar(QStringLiteral("工具栏"), this);
+  static const ToolBarResource kToolBar128{
+      24,
+      24,
+      {{cmd::kAddChannel, ":/icons/toolbar_add_channel.svg"},
+       {cmd::kNewGroup, ":/icons/toolbar_new_group.svg"},
+       {cmd::kRecommend, ":/icons/toolbar_recommend.svg"},
+       {0, nullptr},
+       {cmd::kUpdateAll, ":/icons/toolbar_update_all.svg"},
+       {cmd::kToggleSearch, ":/icons/toolbar_search.svg"},
+       {cmd::kDelete, ":/icons/toolbar_delete.svg"},
+       {cmd::kChannelProperties, ":/icons/toolbar_properties.svg"},
+       {0, nullptr},
+       {cmd::kSettings, ":/icons/toolbar_settings.svg"},
+       {cmd::kHelp, ":/icons/toolbar_help.svg"}}};
+  auto* toolBar = new CImageToolBar(QStringLiteral("工具栏"), this);
+  m_wndToolBar = toolBar;
   m_wndToolBar->setObjectName(QStringLiteral("toolbar%1").arg(cmd::kViewToolbar));
   m_wndToolBar->setMovable(false);
-  m_wndToolBar->setIconSize(QSize(24, 24));
   m_wndToolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  m_wndToolBar->addActions(
-      {Action(cmd::kAddChannel), Action(cmd::kNewGroup), Action(cmd::kRecommend)});
-  m_wndToolBar->addSeparator();
-  m_wndToolBar->addActions({Action(cmd::kUpdateAll), Action(cmd::kToggleSearch),
-                            Action(cmd::kDelete), Action(cmd::kChannelProperties)});
-  m_wndToolBar->addSeparator();
-  m_wndToolBar->addActions({Action(cmd::kSettings), Action(cmd::kHelp)});
+  if (!toolBar->LoadImageToolBar(kToolBar128, [this](int id) { return Action(id); })) return false;
+  // The button's drop-down is the coloured copy of the recommended menu, once it is built.
   if (auto* button =
-          qobject_cast<QToolButton*>(m_wndToolBar->widgetForAction(Action(cmd::kRecommend)))) {
+          qobject_cast<QToolButton*>(m_wndToolBar->widgetForAction(Action(cmd::kRecommend))))
     button->setPopupMode(QToolButton::MenuButtonPopup);
-    button->setMenu(m_pRecommendMenu);
-  }
   addToolBar(Qt::TopToolBarArea, m_wndToolBar);
   Action(cmd::kViewToolbar)->setChecked(true);
   return true;
