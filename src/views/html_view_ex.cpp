@@ -5,13 +5,19 @@
 #include <QAction>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include "platform/paths.h"
 #include "views/html_page.h"
+#include "views/navigation_rules.h"
 
 namespace {
 
 constexpr char kStartPage[] = "intro.html";
+// The engine takes content handed over directly only up to 2 MB; larger pages load as files.
+constexpr qint64 kMaxContentBytes = 2000000;
+// Where a page declares its character set (as browsers look for it).
+constexpr int kCharsetScanBytes = 1024;
 
 }  // namespace
 
@@ -28,7 +34,29 @@ CHtmlViewEx::CHtmlViewEx(QWebEngineProfile* profile, const QString& ownFolder, Q
 
 void CHtmlViewEx::NavigateUrl(const QString& url) {
   emit addressShown(url.startsWith(QLatin1String("http://")) ? url : QString());
-  m_pPage->load(QUrl::fromUserInput(url));
+  const QUrl target = QUrl::fromUserInput(url);
+  QByteArray content;
+  if (ReadGbPageOfOurs(target, &content)) {
+    // The engine reads the labels gb2312 and gbk as GBK and loses the code page's four-byte
+    // characters (an emoji in a title); told the bytes are GB18030 it shows them. The page
+    // keeps its address, so its folder and the navigation rules stay those of the file.
+    m_pPage->setContent(content, QByteArrayLiteral("text/html;charset=gb18030"), target);
+    return;
+  }
+  m_pPage->load(target);
+}
+
+bool CHtmlViewEx::ReadGbPageOfOurs(const QUrl& url, QByteArray* content) const {
+  if (!url.isLocalFile() || !IsFileInFolder(url.toLocalFile(), m_strOwnFolder)) return false;
+  QFile file(url.toLocalFile());
+  if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxContentBytes) return false;
+  const QByteArray bytes = file.readAll();
+  static const QRegularExpression label(
+      QStringLiteral("charset\\s*=\\s*[\"']?\\s*(gb2312|gbk|cp936)\\b"),
+      QRegularExpression::CaseInsensitiveOption);
+  if (!label.match(QString::fromLatin1(bytes.left(kCharsetScanBytes))).hasMatch()) return false;
+  *content = bytes;
+  return true;
 }
 
 void CHtmlViewEx::OnInitialUpdate() {

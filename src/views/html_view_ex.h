@@ -6,7 +6,9 @@
 
 #include <string>
 
+#include <QByteArray>
 #include <QString>
+#include <QUrl>
 #include <QWebEngineView>
 
 class CHtmlPage;
@@ -19,7 +21,8 @@ class CHtmlViewEx : public QWebEngineView {
   CHtmlViewEx(QWebEngineProfile* profile, const QString& ownFolder, QWidget* parent = nullptr);
 
   // Shows `url`. The address box is told the address when it begins with "http://" (exactly
-  // so, lower case), else to be empty.
+  // so, lower case), else to be empty. A page of ours declared gb2312 or gbk is read as
+  // GB18030, the code page its bytes are in.
   void NavigateUrl(const QString& url);
   // Brings the start page into the own folder when needed and shows it.
   void OnInitialUpdate();
@@ -50,6 +53,8 @@ class CHtmlViewEx : public QWebEngineView {
   void OnLoadProgress(int percent);
   void OnLoadFinished();
   void UpdateHistoryState();
+  // A page in the own folder that declares gb2312 or gbk: its bytes, to be shown as GB18030.
+  bool ReadGbPageOfOurs(const QUrl& url, QByteArray* content) const;
 
   CHtmlPage* m_pPage = nullptr;
   QString m_strOwnFolder;
