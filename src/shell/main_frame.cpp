@@ -20,6 +20,7 @@
 #include "platform/qt_text.h"
 #include "store/channel_tree.h"
 #include "store/read_flag_save.h"
+#include "views/html_frame.h"
 #include "views/tree_view_ex.h"
 
 namespace {
@@ -68,6 +69,7 @@ CMainFrame::~CMainFrame() {
   // commands must not be re-evaluated while the widgets go away.
   disconnect(qApp, nullptr, this, nullptr);
   m_bClosing = m_bClosed = true;
+  DestroyBrowserFrame();
   // The slots' destructors join their workers, whose messages need this thread: stop them
   // while messages are still delivered.
   StopWorkers();
@@ -79,6 +81,7 @@ bool CMainFrame::Create() {
   CreateMenus();
   if (!CreateToolBar()) return false;
   CreateStatusBar();
+  CreateBrowserFrame();
   PlaceSplitters();
   m_pTreeView->setFocus();
 
@@ -109,7 +112,7 @@ bool CMainFrame::OnCreateClient() {
   m_pLeftSplitter->HidePane(1);
   m_pListView = MakeBlankPane(QStringLiteral("list"));
   m_pRightSplitter->SetPane(0, kColumnPaneFlags, QString(), m_pListView);
-  m_pItemPane = MakeBlankPane(QStringLiteral("itemPane"));
+  m_pItemPane = CreateItemPane();
   m_pRightSplitter->SetPane(1, 0, QString(), m_pItemPane);
   setCentralWidget(m_wndSplitter);
   m_wndSplitter->show();
@@ -270,6 +273,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     UpdateCommandUI();  // every command is off while the workers finish
     StopWorkers();
     ExchangeConfig(true);
+    DestroyBrowserFrame();
     m_bClosed = true;
   }
   event->accept();

@@ -22,6 +22,7 @@
 #include "store/rss_doc.h"
 
 class CBiSplitterWnd;
+class CHtmlFrame;
 class CTreeViewEx;
 class MessageBox;
 class QAction;
@@ -115,6 +116,21 @@ class CMainFrame : public QMainWindow, public FrameMessageSink {
   void OnChannelUpdated(intptr_t index);
   void OnTrayNotify(intptr_t mouseMessage);
 
+  // Browser pane and separate browser window (main_frame_browser.cpp)
+ public:
+  CHtmlFrame* GetItemPane() const { return m_pItemPane; }
+  CHtmlFrame* GetBrowserFrame() const { return m_pBrowserFrame; }
+
+ private:
+  CHtmlFrame* CreateItemPane();
+  // The separate window, hidden until an item's link is opened in it.
+  void CreateBrowserFrame();
+  void DestroyBrowserFrame();
+  // Status text and load progress of either browser go to the status bar.
+  void ConnectBrowserStatus(CHtmlFrame* frame);
+  void OnBrowserProgress(int percent);
+  CHtmlFrame* m_pBrowserFrame = nullptr;
+
   AppSettings& m_settings;
   Profile& m_profile;
   MessageBox& m_messages;
@@ -126,7 +142,7 @@ class CMainFrame : public QMainWindow, public FrameMessageSink {
   CTreeViewEx* m_pTreeView = nullptr;
   QWidget* m_pSearchView = nullptr;
   QWidget* m_pListView = nullptr;
-  QWidget* m_pItemPane = nullptr;
+  CHtmlFrame* m_pItemPane = nullptr;
   QToolBar* m_wndToolBar = nullptr;
   QLabel* m_pStatusText = nullptr;
   QProgressBar* m_wndProgress = nullptr;

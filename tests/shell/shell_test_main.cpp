@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 
+#include <unistd.h>
+
 #include <QApplication>
 
 int RunMainFrameTests(int argc, char** argv);
@@ -14,6 +16,9 @@ int main(int argc, char** argv) {
     unsetenv(name);
   }
   setenv("no_proxy", "*", 1);
+  // The main frame's browsers start a web engine, which refuses to run as root with its sandbox.
+  if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   int failed = 0;
   failed |= RunMainFrameTests(argc, argv);

@@ -27,7 +27,8 @@ class SingleInstanceTest : public QObject {
                  {QStringLiteral("--home"), QString::fromStdString(home.Path())});
     QVERIFY(second.waitForStarted());
     QTRY_COMPARE_WITH_TIMEOUT(received.count(), 1, 20000);
-    QVERIFY(second.waitForFinished(20000));
+    // It may have ended already while the message was awaited (then there is nothing to wait for).
+    QVERIFY(second.state() == QProcess::NotRunning || second.waitForFinished(20000));
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);
     const QList<QVariant> args = received.takeFirst();

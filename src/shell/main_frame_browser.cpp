@@ -1,0 +1,47 @@
+// The main frame's two browsers: the item pane below the item list and the separate browser
+// window. Their status text and progress go to the status bar; the pane's maximise button
+// collapses the columns around it.
+
+#include <QProgressBar>
+
+#include "chrome/svg_icons.h"
+#include "shell/main_frame.h"
+#include "views/html_frame.h"
+
+CHtmlFrame* CMainFrame::CreateItemPane() {
+  auto* pane = new CHtmlFrame(0);
+  pane->setObjectName(QStringLiteral("itemPane"));
+  ConnectBrowserStatus(pane);
+  connect(pane, &CHtmlFrame::maximizeToggled, this, &CMainFrame::SetItemPaneMaximized);
+  return pane;
+}
+
+void CMainFrame::CreateBrowserFrame() {
+  m_pBrowserFrame = new CHtmlFrame(1);
+  m_pBrowserFrame->setObjectName(QStringLiteral("browserFrame"));
+  m_pBrowserFrame->setWindowIcon(LoadSvgIcon(QStringLiteral(":/icons/gleanpost.svg")));
+  ConnectBrowserStatus(m_pBrowserFrame);
+}
+
+void CMainFrame::DestroyBrowserFrame() {
+  delete m_pBrowserFrame;
+  m_pBrowserFrame = nullptr;
+}
+
+void CMainFrame::ConnectBrowserStatus(CHtmlFrame* frame) {
+  connect(frame, &CHtmlFrame::statusTextChanged, this, &CMainFrame::SetStatusText);
+  connect(frame, &CHtmlFrame::progressChanged, this, &CMainFrame::OnBrowserProgress);
+}
+
+void CMainFrame::OnBrowserProgress(int percent) {
+  if (!m_wndProgress) return;
+  if (percent < 0) {
+    m_wndProgress->hide();
+    return;
+  }
+  if (m_wndProgress->isHidden()) {
+    PlaceProgressBar();
+    m_wndProgress->show();
+  }
+  m_wndProgress->setValue(percent);
+}
