@@ -7,6 +7,8 @@
 
 #include <unistd.h>
 
+#include <QCoreApplication>
+
 #include "app/gleanpost_app.h"
 #include "platform/paths.h"
 
@@ -39,6 +41,11 @@ int main(int argc, char** argv) {
     }
   }
   ChooseDisplayPlatform();
+  // The web engine refuses to start as root with its sandbox on; users are not root, and for
+  // them the sandbox stays.
+  if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
+  // The browsers' web engine shares its drawing context with the widgets.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   CGleanpostApp app(argc, argv);
   if (!app.InitInstance()) return 0;
   return app.exec();

@@ -21,6 +21,7 @@
 #include "store/channel_tree.h"
 #include "store/read_flag_save.h"
 #include "views/gleanpost_view.h"
+#include "views/html_frame.h"
 #include "views/tree_view_ex.h"
 
 namespace {
@@ -35,17 +36,6 @@ constexpr int kSearchPaneFlags = 0x255;
 constexpr int kBarWidth = 6;
 constexpr int kProgressWidth = 300;
 constexpr int kTreeSaveDelayMs = 1000;
-
-// An empty pane until its view arrives: a plain white surface.
-QWidget* MakeBlankPane(const QString& name) {
-  auto* pane = new QWidget;
-  pane->setObjectName(name);
-  pane->setAutoFillBackground(true);
-  QPalette palette = pane->palette();
-  palette.setColor(QPalette::Window, Qt::white);
-  pane->setPalette(palette);
-  return pane;
-}
 
 }  // namespace
 
@@ -69,6 +59,7 @@ CMainFrame::~CMainFrame() {
   // commands must not be re-evaluated while the widgets go away.
   disconnect(qApp, nullptr, this, nullptr);
   m_bClosing = m_bClosed = true;
+  DestroyBrowserFrame();
   // The slots' destructors join their workers, whose messages need this thread: stop them
   // while messages are still delivered.
   StopWorkers();
@@ -84,6 +75,7 @@ bool CMainFrame::Create() {
   CreateStatusBar();
   CreateTrayAndNotifier();
   RebuildRecommendMenu(true);
+  CreateBrowserFrame();
   PlaceSplitters();
   m_pTreeView->setFocus();
 
@@ -114,7 +106,7 @@ bool CMainFrame::OnCreateClient() {
   m_pLeftSplitter->HidePane(1);
   m_pListView = CreateListView();
   m_pRightSplitter->SetPane(0, kColumnPaneFlags, QString(), m_pListView);
-  m_pItemPane = MakeBlankPane(QStringLiteral("itemPane"));
+  m_pItemPane = CreateItemPane();
   m_pRightSplitter->SetPane(1, 0, QString(), m_pItemPane);
   setCentralWidget(m_wndSplitter);
   m_wndSplitter->show();
@@ -284,6 +276,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     UpdateCommandUI();  // every command is off while the workers finish
     StopWorkers();
     ExchangeConfig(true);
+    DestroyBrowserFrame();
     m_bClosed = true;
   }
   event->accept();

@@ -36,6 +36,7 @@ class CSearchView;
 class CImageToolBar;
 class CMenuImages;
 class CRecommendMenu;
+class CHtmlFrame;
 class CTreeViewEx;
 class MessageBox;
 class QAction;
@@ -300,6 +301,20 @@ class CMainFrame : public QMainWindow, public FrameMessageSink {
   char m_szAgent[64] = {};    // the request identity text; the refresh thread's alone
   std::atomic<bool> m_bStopRecommend{false};
   std::thread m_recommendThread;
+  // Browser pane and separate browser window (main_frame_browser.cpp)
+ public:
+  CHtmlFrame* GetItemPane() const { return m_pItemPane; }
+  CHtmlFrame* GetBrowserFrame() const { return m_pBrowserFrame; }
+
+ private:
+  CHtmlFrame* CreateItemPane();
+  // The separate window, hidden until an item's link is opened in it.
+  void CreateBrowserFrame();
+  void DestroyBrowserFrame();
+  // Status text and load progress of either browser go to the status bar.
+  void ConnectBrowserStatus(CHtmlFrame* frame);
+  void OnBrowserProgress(int percent);
+  CHtmlFrame* m_pBrowserFrame = nullptr;
 
   AppSettings& m_settings;
   Profile& m_profile;
@@ -312,7 +327,7 @@ class CMainFrame : public QMainWindow, public FrameMessageSink {
   CTreeViewEx* m_pTreeView = nullptr;
   QWidget* m_pSearchView = nullptr;
   CGleanpostView* m_pListView = nullptr;
-  QWidget* m_pItemPane = nullptr;
+  CHtmlFrame* m_pItemPane = nullptr;
   QToolBar* m_wndToolBar = nullptr;
   QLabel* m_pStatusText = nullptr;
   QProgressBar* m_wndProgress = nullptr;

@@ -25,6 +25,7 @@
 #include "shell/main_frame.h"
 #include "shell/recommend_menu.h"
 #include "shell/reg_helper.h"
+#include "views/browser_view.h"
 
 #ifndef GP_MENU_HOST
 #define GP_MENU_HOST ""
@@ -191,8 +192,7 @@ void CMainFrame::OnHelp() {
 }
 
 void CMainFrame::ShowInItemPane(const QString& url) {
-  // The item pane's browser arrives with the browser pane; until then there is nowhere to go.
-  Q_UNUSED(url);
+  if (m_pPaneBrowser) m_pPaneBrowser->NavigateUrl(url);
 }
 
 void CMainFrame::StartRecommendRefresh() {

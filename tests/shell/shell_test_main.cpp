@@ -1,7 +1,5 @@
-// One program for the shell's QtTest classes; each runs in turn on one QApplication. Tests talk
-// only to servers of their own on 127.0.0.1, so no proxy of the machine may stand in between.
-
-#include <cstdlib>
+// One program for the shell's QtTest classes; each runs in turn on one QApplication (the
+// environment is set up by support/qt_test_environment.cpp).
 
 #include <QApplication>
 
@@ -9,11 +7,6 @@ int RunMainFrameTests(int argc, char** argv);
 int RunSingleInstanceTests(int argc, char** argv);
 
 int main(int argc, char** argv) {
-  for (const char* name :
-       {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY"}) {
-    unsetenv(name);
-  }
-  setenv("no_proxy", "*", 1);
   QApplication app(argc, argv);
   int failed = 0;
   failed |= RunMainFrameTests(argc, argv);

@@ -1,0 +1,57 @@
+// The main frame's two browsers: the item pane below the item list and the separate browser
+// window. Their status text and progress go to the status bar; the pane's maximise button
+// collapses the columns around it.
+
+#include <QProgressBar>
+
+#include "chrome/svg_icons.h"
+#include "platform/qt_text.h"
+#include "shell/main_frame.h"
+#include "views/html_frame.h"
+
+CHtmlFrame* CMainFrame::CreateItemPane() {
+  auto* pane = new CHtmlFrame(0);
+  pane->setObjectName(QStringLiteral("itemPane"));
+  ConnectBrowserStatus(pane);
+  connect(pane, &CHtmlFrame::maximizeToggled, this, &CMainFrame::SetItemPaneMaximized);
+  return pane;
+}
+
+void CMainFrame::CreateBrowserFrame() {
+  m_pBrowserFrame = new CHtmlFrame(1);
+  m_pBrowserFrame->setObjectName(QStringLiteral("browserFrame"));
+  m_pBrowserFrame->setWindowIcon(LoadSvgIcon(QStringLiteral(":/icons/gleanpost.svg")));
+  ConnectBrowserStatus(m_pBrowserFrame);
+  SetBrowsers(m_pItemPane, m_pBrowserFrame);
+  for (CHtmlFrame* frame : {m_pItemPane, m_pBrowserFrame}) {
+    connect(frame, &CHtmlFrame::prevItemRequested, this, [this, frame] { SelectPrevItem(frame); });
+    connect(frame, &CHtmlFrame::nextItemRequested, this, [this, frame] { SelectNextItem(frame); });
+    // A followed link ending in ".xml" offers the subscription (the frame queues the signal, so
+    // the wizard never runs inside the engine's navigation callback).
+    connect(frame, &CHtmlFrame::addChannelRequested, this,
+            [this](const QString& address) { AddChannel(FromQString(address)); });
+  }
+}
+
+void CMainFrame::DestroyBrowserFrame() {
+  delete m_pBrowserFrame;
+  m_pBrowserFrame = nullptr;
+}
+
+void CMainFrame::ConnectBrowserStatus(CHtmlFrame* frame) {
+  connect(frame, &CHtmlFrame::statusTextChanged, this, &CMainFrame::SetStatusText);
+  connect(frame, &CHtmlFrame::progressChanged, this, &CMainFrame::OnBrowserProgress);
+}
+
+void CMainFrame::OnBrowserProgress(int percent) {
+  if (!m_wndProgress) return;
+  if (percent < 0) {
+    m_wndProgress->hide();
+    return;
+  }
+  if (m_wndProgress->isHidden()) {
+    PlaceProgressBar();
+    m_wndProgress->show();
+  }
+  m_wndProgress->setValue(percent);
+}

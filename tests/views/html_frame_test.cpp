@@ -1,0 +1,479 @@
+// The browser frames over a real web engine, run offscreen: the address box, the navigations the
+// frame takes over (".xml", "window.close"), the separate window's Close, and the safety of local
+// pages (no script, no other local files, GB18030 pages decoded whole). The rules behind them,
+// which need no engine, are in browser_rules_test.cpp; one program runs both.
+
+#include "views/html_frame.h"
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include <unistd.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QSignalSpy>
+#include <QWebEngineHistory>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QtTest>
+
+#include "platform/paths.h"
+#include "platform/qt_text.h"
+#include "support/http_test_server.h"
+#include "support/temp_dir.h"
+#include "views/address_combo_box.h"
+#include "views/html_view_ex.h"
+
+namespace {
+
+constexpr int kLoadTimeoutMs = 15000;
+
+HttpTestServer::Response HtmlPage(const std::string& html) {
+  HttpTestServer::Response response;
+  response.body = html;
+  response.headers = {{"Content-Type", "text/html; charset=utf-8"}};
+  return response;
+}
+
+// A PNG of one pixel.
+const unsigned char kPixelPng[] = {
+    0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48,
+    0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00,
+    0x00, 0x1F, 0x15, 0xC4, 0x89, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x44, 0x41, 0x54, 0x78,
+    0x9C, 0x63, 0xF8, 0xCF, 0xC0, 0xF0, 0x1F, 0x00, 0x05, 0x00, 0x01, 0xFF, 0x89, 0x99,
+    0x3D, 0x1D, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+
+std::string PixelPng() {
+  return std::string(reinterpret_cast<const char*>(kPixelPng), sizeof kPixelPng);
+}
+
+}  // namespace
+
+int RunBrowserRulesTests(int argc, char** argv);
+
+class HtmlFrameTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void cleanupTestCase();
+
+  void showsTheStartPage();
+  void enterNavigatesAndAppendsDuplicates();
+  void addressBoxShowsOnlyHttpAddresses_data();
+  void addressBoxShowsOnlyHttpAddresses();
+  void keysInTheBoxNeverReachAccelerators();
+  void xmlAddressesOfferAChannelInsteadOfLoading_data();
+  void xmlAddressesOfferAChannelInsteadOfLoading();
+  void windowCloseBlanksThePane();
+  void pageClosingItsWindowBlanksThePane();
+  void closeHidesAndBlanksTheSeparateWindow();
+  void backAndForwardFollowTheHistory();
+  void maximiseTogglesThePaneAndTheWindow();
+
+  void localPagesRunNoScript_data();
+  void localPagesRunNoScript();
+  void localPagesReachNoOtherFiles_data();
+  void localPagesReachNoOtherFiles();
+  void linksToOtherSchemesAreRefused();
+  void gb18030PageShowsFourByteCharacters_data();
+  void gb18030PageShowsFourByteCharacters();
+
+ private:
+  // Shows `url` in `frame` and waits until the engine has finished it.
+  bool Load(CHtmlFrame& frame, const QString& url);
+  // A page's text result of `script`, run in the reader's own script world (page script may be
+  // off).
+  QVariant Evaluate(CHtmlFrame& frame, const QString& script);
+  // Writes a page into the reader's own folder and gives its file:// address.
+  QString WriteOwnPage(const std::string& name, const std::string& bytes);
+  QString Url(const std::string& path) const { return QString::fromStdString(m_server->Url(path)); }
+
+  std::unique_ptr<HttpTestServer> m_server;
+  std::unique_ptr<QMainWindow> m_host;  // stands for the main window, with accelerators of its own
+  CHtmlFrame* m_pane = nullptr;
+  std::unique_ptr<CHtmlFrame> m_window;
+  QAction* m_hostF5 = nullptr;
+  QAction* m_hostCopy = nullptr;
+  std::string m_ownFolder;
+};
+
+void HtmlFrameTest::initTestCase() {
+  m_ownFolder = GetPrivateTempDir();
+  QVERIFY(!m_ownFolder.empty());
+  m_server = std::make_unique<HttpTestServer>();
+  m_server->Serve("/a.html", HtmlPage("<html><head><title>A</title></head><body>a</body></html>"));
+  m_server->Serve("/b.html", HtmlPage("<html><head><title>B</title></head><body>b</body></html>"));
+  m_server->Serve("/close.html", HtmlPage("<html><body>closing</body></html>"));
+  m_server->Serve("/pixel.png", [] {
+    HttpTestServer::Response response;
+    response.body = PixelPng();
+    response.headers = {{"Content-Type", "image/png"}};
+    return response;
+  });
+
+  m_host = std::make_unique<QMainWindow>();
+  m_hostF5 = m_host->addAction(QStringLiteral("F5"));
+  m_hostF5->setShortcut(Qt::Key_F5);
+  m_hostCopy = m_host->addAction(QStringLiteral("copy"));
+  m_hostCopy->setShortcut(Qt::CTRL | Qt::Key_C);
+  m_pane = new CHtmlFrame(0);
+  m_host->setCentralWidget(m_pane);
+  m_host->resize(800, 600);
+  m_host->show();
+  QVERIFY(QTest::qWaitForWindowExposed(m_host.get()));
+  m_window = std::make_unique<CHtmlFrame>(1);
+}
+
+void HtmlFrameTest::cleanupTestCase() {
+  m_window.reset();
+  m_host.reset();
+  m_server.reset();
+}
+
+bool HtmlFrameTest::Load(CHtmlFrame& frame, const QString& url) {
+  CHtmlViewEx* view = frame.GetActiveView();
+  QSignalSpy finished(view, &QWebEngineView::loadFinished);
+  frame.NavigateUrl(url);
+  const QUrl target = QUrl::fromUserInput(url);
+  // A load still under way (the start page) may finish first.
+  return QTest::qWaitFor([&] { return !finished.isEmpty() && view->url() == target; },
+                         kLoadTimeoutMs);
+}
+
+QVariant HtmlFrameTest::Evaluate(CHtmlFrame& frame, const QString& script) {
+  QVariant result;
+  bool done = false;
+  frame.GetActiveView()->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld,
+                                               [&](const QVariant& value) {
+                                                 result = value;
+                                                 done = true;
+                                               });
+  if (!QTest::qWaitFor([&] { return done; }, kLoadTimeoutMs)) return QVariant();
+  return result;
+}
+
+QString HtmlFrameTest::WriteOwnPage(const std::string& name, const std::string& bytes) {
+  WriteFileBytes(m_ownFolder + name, bytes);
+  return QStringLiteral("file://") + QString::fromStdString(m_ownFolder + name);
+}
+
+// ---- the frames over the engine ----
+
+void HtmlFrameTest::showsTheStartPage() {
+  CHtmlFrame frame(1);
+  CHtmlViewEx* view = frame.GetActiveView();
+  const QString copy = QString::fromStdString(m_ownFolder + "intro.html");
+  QTRY_COMPARE_WITH_TIMEOUT(view->url().toLocalFile(), copy, kLoadTimeoutMs);
+  QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("欢迎使用砾舟RSS阅读器"), kLoadTimeoutMs);
+  QCOMPARE(frame.windowTitle(), QStringLiteral("欢迎使用砾舟RSS阅读器"));
+  QVERIFY(FileExists(copy.toStdString()));
+  QCOMPARE(frame.AddressBox()->currentText(), QString());
+  QVERIFY(frame.isHidden());  // the separate window is made hidden
+}
+
+void HtmlFrameTest::enterNavigatesAndAppendsDuplicates() {
+  CAddressComboBox* box = m_pane->AddressBox();
+  box->clear();
+  QSignalSpy titles(m_pane, &CHtmlFrame::titleChanged);
+  QSignalSpy progress(m_pane, &CHtmlFrame::progressChanged);
+  const QString url = Url("/a.html");
+  for (int i = 0; i < 2; ++i) {
+    QSignalSpy finished(m_pane->GetActiveView(), &QWebEngineView::loadFinished);
+    box->setEditText(url);
+    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    QVERIFY(finished.wait(kLoadTimeoutMs));
+  }
+  QCOMPARE(box->count(), 2);
+  QCOMPARE(box->itemText(0), url);
+  QCOMPARE(box->itemText(1), url);
+  QCOMPARE(m_pane->GetActiveView()->url().toString(), url);
+  QCOMPARE(box->currentText(), url);
+  QVERIFY(!titles.isEmpty());
+  QCOMPARE(titles.last().at(0).toString(), QStringLiteral("A"));
+  QVERIFY(!progress.isEmpty());
+  QCOMPARE(progress.last().at(0).toInt(), -1);
+
+  // The "地址:" button goes to the box's text the same way.
+  box->setEditText(Url("/b.html"));
+  QSignalSpy finished(m_pane->GetActiveView(), &QWebEngineView::loadFinished);
+  m_pane->Action(browser_cmd::kAddress)->trigger();
+  QVERIFY(finished.wait(kLoadTimeoutMs));
+  QCOMPARE(box->count(), 3);
+  QCOMPARE(m_pane->GetActiveView()->title(), QStringLiteral("B"));
+}
+
+void HtmlFrameTest::addressBoxShowsOnlyHttpAddresses_data() {
+  QTest::addColumn<QString>("url");
+  QTest::addColumn<bool>("shown");
+  QTest::newRow("http") << Url("/a.html") << true;
+  QTest::newRow("our page") << WriteOwnPage("plain.html", "<html><body>x</body></html>") << false;
+  QTest::newRow("https") << QStringLiteral("https://127.0.0.1:1/") << false;
+  QTest::newRow("capitals") << QStringLiteral("HTTP://127.0.0.1:1/") << false;
+}
+
+void HtmlFrameTest::addressBoxShowsOnlyHttpAddresses() {
+  QFETCH(QString, url);
+  QFETCH(bool, shown);
+  m_pane->AddressBox()->setEditText(QStringLiteral("before"));
+  m_pane->NavigateUrl(url);
+  QCOMPARE(m_pane->AddressBox()->currentText(), shown ? url : QString());
+}
+
+void HtmlFrameTest::keysInTheBoxNeverReachAccelerators() {
+  QVERIFY(Load(*m_pane, Url("/a.html")));
+  m_host->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(m_host.get()));
+  QSignalSpy f5(m_hostF5, &QAction::triggered);
+  QSignalSpy copy(m_hostCopy, &QAction::triggered);
+
+  QLineEdit* edit = m_pane->AddressBox()->lineEdit();
+  edit->setFocus();
+  QTRY_VERIFY(edit->hasFocus());
+  QTest::keyClick(edit, Qt::Key_F5);
+  QTest::keyClick(edit, Qt::Key_C, Qt::ControlModifier);
+  QCOMPARE(f5.count(), 0);
+  QCOMPARE(copy.count(), 0);
+
+  // Outside the box a key the pane does not bind goes on to the main window; its own do not.
+  QWidget* page = m_pane->GetActiveView()->focusProxy();
+  QVERIFY(page);
+  page->setFocus();
+  QTRY_VERIFY(page->hasFocus());
+  QTest::keyClick(page, Qt::Key_F5);
+  QCOMPARE(f5.count(), 1);
+  QTest::keyClick(page, Qt::Key_C, Qt::ControlModifier);
+  QCOMPARE(copy.count(), 0);
+}
+
+void HtmlFrameTest::xmlAddressesOfferAChannelInsteadOfLoading_data() {
+  QTest::addColumn<bool>("byLink");
+  QTest::addColumn<QString>("address");
+  QTest::newRow("typed") << false << Url("/Feeds/News.XML");
+  QTest::newRow("link in our page") << true << Url("/Feeds/News.XML");
+}
+
+void HtmlFrameTest::xmlAddressesOfferAChannelInsteadOfLoading() {
+  QFETCH(bool, byLink);
+  QFETCH(QString, address);
+  const QString start =
+      byLink ? WriteOwnPage("links.html", "<html><body><a id=feed href=\"" + address.toStdString() +
+                                              "\">feed</a></body></html>")
+             : Url("/a.html");
+  QVERIFY(Load(*m_pane, start));
+  QSignalSpy offered(m_pane, &CHtmlFrame::addChannelRequested);
+  if (byLink) {
+    Evaluate(*m_pane, QStringLiteral("document.getElementById('feed').click()"));
+  } else {
+    m_pane->NavigateUrl(address);
+  }
+  QTRY_COMPARE_WITH_TIMEOUT(offered.count(), 1, kLoadTimeoutMs);
+  QCOMPARE(offered.at(0).at(0).toString(), address.toLower());
+  QCOMPARE(m_pane->GetActiveView()->url().toString(), start);
+  QCOMPARE(m_server->Hits("/Feeds/News.XML"), 0);
+}
+
+void HtmlFrameTest::windowCloseBlanksThePane() {
+  QVERIFY(Load(*m_pane, Url("/a.html")));
+  QCOMPARE(m_pane->AddressBox()->currentText(), Url("/a.html"));
+  m_pane->NavigateUrl(Url("/window.close"));
+  QTRY_COMPARE_WITH_TIMEOUT(m_pane->GetActiveView()->url().toString(),
+                            QStringLiteral("about:blank"), kLoadTimeoutMs);
+  QCOMPARE(m_pane->AddressBox()->currentText(), QString());
+  QCOMPARE(m_server->Hits("/window.close"), 0);
+}
+
+void HtmlFrameTest::pageClosingItsWindowBlanksThePane() {
+  QVERIFY(Load(*m_pane, Url("/close.html")));
+  // Pages may close only a window whose history holds them alone.
+  m_pane->GetActiveView()->history()->clear();
+  m_pane->GetActiveView()->page()->runJavaScript(QStringLiteral("window.close()"));
+  QTRY_COMPARE_WITH_TIMEOUT(m_pane->GetActiveView()->url().toString(),
+                            QStringLiteral("about:blank"), kLoadTimeoutMs);
+  QCOMPARE(m_pane->AddressBox()->currentText(), QString());
+}
+
+void HtmlFrameTest::closeHidesAndBlanksTheSeparateWindow() {
+  CHtmlFrame& window = *m_window;
+  window.ActivateWindow();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  QVERIFY(Load(window, Url("/a.html")));
+  QVERIFY(!window.close());  // refused: the window stays
+  QVERIFY(window.isHidden());
+  QTRY_COMPARE_WITH_TIMEOUT(window.GetActiveView()->url().toString(), QStringLiteral("about:blank"),
+                            kLoadTimeoutMs);
+
+  // An address holding window.close hides it too; the next link brings it back.
+  window.ActivateWindow();
+  QVERIFY(window.isVisible());
+  QVERIFY(!window.isMaximized());
+  QVERIFY(Load(window, Url("/b.html")));
+  window.NavigateUrl(Url("/x/window.close"));
+  QTRY_VERIFY_WITH_TIMEOUT(window.isHidden(), kLoadTimeoutMs);
+  QTRY_COMPARE_WITH_TIMEOUT(window.GetActiveView()->url().toString(), QStringLiteral("about:blank"),
+                            kLoadTimeoutMs);
+}
+
+void HtmlFrameTest::backAndForwardFollowTheHistory() {
+  CHtmlFrame frame(1);
+  QVERIFY(Load(frame, Url("/a.html")));
+  QVERIFY(Load(frame, Url("/b.html")));
+  QTRY_VERIFY(frame.Action(browser_cmd::kBack)->isEnabled());
+  QVERIFY(!frame.Action(browser_cmd::kForward)->isEnabled());
+  QSignalSpy finished(frame.GetActiveView(), &QWebEngineView::loadFinished);
+  frame.Action(browser_cmd::kBack)->trigger();
+  QVERIFY(finished.wait(kLoadTimeoutMs));
+  QCOMPARE(frame.GetActiveView()->title(), QStringLiteral("A"));
+  QTRY_VERIFY(frame.Action(browser_cmd::kForward)->isEnabled());
+  QCOMPARE(frame.GetActiveView()->m_bCanGoForward, 1);
+}
+
+void HtmlFrameTest::maximiseTogglesThePaneAndTheWindow() {
+  QSignalSpy toggled(m_pane, &CHtmlFrame::maximizeToggled);
+  QAction* paneMax = m_pane->Action(browser_cmd::kMaximize);
+  paneMax->trigger();
+  QCOMPARE(toggled.count(), 1);
+  QCOMPARE(toggled.at(0).at(0).toBool(), true);
+  QVERIFY(paneMax->isChecked());
+  paneMax->trigger();
+  QCOMPARE(toggled.at(1).at(0).toBool(), false);
+  QVERIFY(!paneMax->isChecked());
+
+  CHtmlFrame window(1);
+  QSignalSpy windowToggled(&window, &CHtmlFrame::maximizeToggled);
+  window.ActivateWindow();
+  QAction* windowMax = window.Action(browser_cmd::kMaximize);
+  windowMax->trigger();
+  QTRY_VERIFY(window.isMaximized());
+  QTRY_VERIFY(windowMax->isChecked());
+  windowMax->trigger();
+  QTRY_VERIFY(!window.isMaximized());
+  QTRY_VERIFY(!windowMax->isChecked());
+  QCOMPARE(windowToggled.count(), 0);  // the window is not the main window's pane
+}
+
+// ---- safety of local pages ----
+
+void HtmlFrameTest::localPagesRunNoScript_data() {
+  const std::string page =
+      "<html><head><title>page</title><script>document.title += ' script';</script></head>"
+      "<body><img src=\"missing.png\" onerror=\"document.title += ' onerror';\">"
+      "<p id=zoom onclick=\"document.title += ' click';\">x</p></body></html>";
+  m_server->Serve("/scripted.html", HtmlPage(page));
+  QTest::addColumn<QString>("url");
+  QTest::addColumn<QString>("title");
+  // The web page first: the switch back to a local page must turn script off again.
+  QTest::newRow("web page runs its script") << Url("/scripted.html") << "page script onerror";
+  QTest::newRow("our page") << WriteOwnPage("scripted.html", page) << "page";
+  QTest::newRow("data page") << QStringLiteral("data:text/html;charset=utf-8,") +
+                                    QString::fromLatin1(
+                                        QUrl::toPercentEncoding(QString::fromStdString(page)))
+                             << "page";
+}
+
+void HtmlFrameTest::localPagesRunNoScript() {
+  QFETCH(QString, url);
+  QFETCH(QString, title);
+  QVERIFY(Load(*m_pane, url));
+  // The missing picture's error has come once its element reports it broken.
+  QTRY_COMPARE_WITH_TIMEOUT(Evaluate(*m_pane, QStringLiteral("document.images[0].complete")),
+                            QVariant(true), kLoadTimeoutMs);
+  Evaluate(*m_pane, QStringLiteral("document.getElementById('zoom').click()"));
+  const QString expected =
+      title == QLatin1String("page") ? title : title + QStringLiteral(" click");
+  QTRY_COMPARE_WITH_TIMEOUT(Evaluate(*m_pane, QStringLiteral("document.title")).toString(),
+                            expected, kLoadTimeoutMs);
+}
+
+void HtmlFrameTest::localPagesReachNoOtherFiles_data() {
+  QTest::addColumn<QString>("declaration");
+  QTest::newRow("utf-8 page") << "<meta charset=utf-8>";
+  QTest::newRow("gb2312 page (shown as GB18030)") << "<meta charset=gb2312>";
+}
+
+void HtmlFrameTest::localPagesReachNoOtherFiles() {
+  QFETCH(QString, declaration);
+  TempDir outside;
+  WriteFileBytes(outside.File("secret.png"), PixelPng());
+  const std::string secret = "file://" + outside.File("secret.png");
+  const QString page = WriteOwnPage(
+      "pictures.html",
+      "<html><head>" + declaration.toStdString() + "</head><body><img id=outside src=\"" + secret +
+          "\"><img id=web src=\"" + m_server->Url("/pixel.png") + "\"></body></html>");
+  QVERIFY(Load(*m_pane, page));
+  const QString loaded =
+      QStringLiteral("[...document.images].every(i => i.complete) && document.images.length");
+  QTRY_COMPARE_WITH_TIMEOUT(Evaluate(*m_pane, loaded).toInt(), 2, kLoadTimeoutMs);
+  auto width = [&](const char* id) {
+    return Evaluate(
+               *m_pane,
+               QStringLiteral("document.getElementById('%1').naturalWidth").arg(QLatin1String(id)))
+        .toInt();
+  };
+  QCOMPARE(width("web"), 1);  // remote pictures still load
+  QCOMPARE(width("outside"), 0);
+}
+
+void HtmlFrameTest::linksToOtherSchemesAreRefused() {
+  const QString page = WriteOwnPage("schemes.html",
+                                    "<html><body><a id=file href=\"file:///etc/hostname\">f</a>"
+                                    "<a id=ftp href=\"ftp://127.0.0.1:1/x\">x</a>"
+                                    "<a id=data href=\"data:text/html,x\">d</a></body></html>");
+  QVERIFY(Load(*m_pane, page));
+  CHtmlViewEx* view = m_pane->GetActiveView();
+  for (const char* id : {"file", "ftp"}) {
+    QSignalSpy finished(view, &QWebEngineView::loadFinished);
+    Evaluate(*m_pane,
+             QStringLiteral("document.getElementById('%1').click()").arg(QLatin1String(id)));
+    // A refused navigation ends at once, unsuccessfully, and the page stays.
+    QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), kLoadTimeoutMs);
+    QCOMPARE(finished.last().at(0).toBool(), false);
+    QCOMPARE(view->url(), QUrl(page));
+  }
+}
+
+void HtmlFrameTest::gb18030PageShowsFourByteCharacters_data() {
+  QTest::addColumn<QString>("declaration");
+  QTest::newRow("the item page's http-equiv gb2312")
+      << "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">";
+  QTest::newRow("meta charset gb2312") << "<meta charset=gb2312>";
+  QTest::newRow("quoted GBK") << "<meta charset=\"GBK\">";
+  QTest::newRow("gb18030 itself") << "<meta charset=gb18030>";
+}
+
+void HtmlFrameTest::gb18030PageShowsFourByteCharacters() {
+  QFETCH(QString, declaration);
+  const QString text = QStringLiteral("中文标题 😀 表情");
+  const std::string bytes = FromQString(text);
+  QVERIFY(bytes.find("\x94\x39\xFC\x36") != std::string::npos);  // the emoji's four bytes
+  const QString page =
+      WriteOwnPage("gb.html", "<html><head>" + declaration.toStdString() +
+                                  "<title>t</title></head><body>" + bytes + "</body></html>");
+  QVERIFY(Load(*m_pane, page));
+  QCOMPARE(Evaluate(*m_pane, QStringLiteral("document.body.innerText")).toString(), text);
+}
+
+int main(int argc, char** argv) {
+  // The engine refuses to start as root with its sandbox on; users are not root.
+  if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
+  setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu", 0);
+  for (const char* name :
+       {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY"})
+    unsetenv(name);
+  setenv("no_proxy", "*", 1);
+  // The reader's own folder for pages lives in a runtime folder of this run only.
+  TempDir runtime;
+  setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  QApplication app(argc, argv);
+  int failed = RunBrowserRulesTests(argc, argv);
+  HtmlFrameTest test;
+  failed |= QTest::qExec(&test, argc, argv);
+  return failed;
+}
+
+#include "html_frame_test.moc"
