@@ -21,6 +21,15 @@ void ChooseDisplayPlatform() {
   if (std::getenv("WAYLAND_DISPLAY") && std::getenv("DISPLAY")) setenv("QT_QPA_PLATFORM", "xcb", 1);
 }
 
+// The pages the reader shows are items and plain web pages: drawn in software they look the
+// same, and the window no longer loads an OpenGL stack (about 100 MB in the main process under
+// a software GL). One renderer process serves both browsers. Whatever the user set stands.
+void ChooseWebEngineDefaults() {
+  setenv("QT_QUICK_BACKEND", "software", 0);
+  setenv("QT_XCB_GL_INTEGRATION", "none", 0);
+  setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --renderer-process-limit=1", 0);
+}
+
 int Usage() {
   std::fputs("用法: gleanpost [--home DIR]\n", stderr);
   return 2;
@@ -41,6 +50,7 @@ int main(int argc, char** argv) {
     }
   }
   ChooseDisplayPlatform();
+  ChooseWebEngineDefaults();
   // The web engine refuses to start as root with its sandbox on; users are not root, and for
   // them the sandbox stays.
   if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
