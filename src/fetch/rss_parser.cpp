@@ -223,7 +223,8 @@ std::string CRssDoc::Parse(const std::string& text, const std::string& contentTy
 std::string CRssDoc::Parse(std::string&& text) { return Parse(std::move(text), std::string()); }
 
 std::string CRssDoc::Parse(std::string&& text, const std::string& contentType) {
-  const FeedEncoding encoding = DecideFeedEncoding(text, ContentTypeCharset(contentType));
+  const FeedEncoding encoding =
+      DecideFeedEncoding(text, ContentTypeCharset(contentType), m_strEncoding);
   std::string source = DecodeFeed(std::move(text), encoding);
   const FeedRepairs repairs = RepairFeedText(source);
   if (!XmlDepthWithin(source)) return store_texts::NotRss();
