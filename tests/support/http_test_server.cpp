@@ -1,5 +1,6 @@
 #include "http_test_server.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -133,6 +134,11 @@ int HttpTestServer::NotModifiedHits(const std::string& path) const {
   return it == notModified_.end() ? 0 : it->second;
 }
 
+int HttpTestServer::MostAtOnce() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return mostAtOnce_;
+}
+
 int HttpTestServer::Hits(const std::string& path) const {
   std::lock_guard<std::mutex> lock(mutex_);
   const auto it = hits_.find(path);
@@ -211,7 +217,13 @@ void HttpTestServer::HandleConnection(int fd) {
     std::lock_guard<std::mutex> lock(mutex_);
     ++notModified_[path];
   }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    mostAtOnce_ = std::max(mostAtOnce_, ++answering_);
+  }
   Answer(fd, response);
+  std::lock_guard<std::mutex> lock(mutex_);
+  --answering_;
 }
 
 void HttpTestServer::Pause(int ms) const {

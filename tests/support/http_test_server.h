@@ -51,6 +51,8 @@ class HttpTestServer {
   int Port() const { return port_; }
   int Hits(const std::string& path) const;
   int NotModifiedHits(const std::string& path) const;
+  // The most answers that were being given at one time, over all paths.
+  int MostAtOnce() const;
   // The header block of the last request for `path`.
   std::string LastRequestHeaders(const std::string& path) const;
 
@@ -71,6 +73,8 @@ class HttpTestServer {
   std::map<std::string, Generator> routes_;
   std::map<std::string, int> hits_;
   std::map<std::string, int> notModified_;
+  int answering_ = 0;
+  int mostAtOnce_ = 0;
   std::map<std::string, std::string> lastHeaders_;
   std::vector<std::thread> connections_;
 };
