@@ -9,6 +9,7 @@
 
 #include "cli/cli_args.h"
 #include "cli/feed_commands.h"
+#include "cli/opml_commands.h"
 #include "cli/tree_commands.h"
 #include "fetch/download.h"
 #include "platform/paths.h"
@@ -41,6 +42,9 @@ const char kHelp[] =
     "  list                   列出 config.xml 中的频道树\n"
     "  update [--channel INDEX ...]\n"
     "                         更新全部 (或指定序号的) 频道, 每条消息一行\n"
+    "  import-opml FILE       把 OPML 文件中的频道加入 config.xml (阅读器运行时不可用);\n"
+    "                         更新间隔与保存条数取自阅读器的设置\n"
+    "  export-opml [FILE]     把频道树导出为 OPML 2.0 (没有 FILE 时写到标准输出)\n"
     "\n"
     "参数按 UTF-8 读取, 输出为 UTF-8。成功时退出码为 0, 失败为 1, 命令行有误为 2。\n";
 
@@ -57,6 +61,8 @@ const std::map<std::string, Command>& Commands() {
       {"format-time", CmdFormatTime},
       {"list", CmdList},
       {"update", CmdUpdate},
+      {"import-opml", CmdImportOpml},
+      {"export-opml", CmdExportOpml},
   };
   return commands;
 }
