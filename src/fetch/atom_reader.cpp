@@ -1,6 +1,7 @@
 #include "atom_reader.h"
 
 #include <cstring>
+#include <string_view>
 
 #include <tinyxml.h>
 
@@ -40,6 +41,19 @@ class Names {
  private:
   std::string prefix_;
 };
+
+// An attribute's value as written, blanks around it dropped; empty when there is none. For the
+// ASCII keywords (type, rel) that need no conversion.
+std::string_view Keyword(const TiXmlElement* e, const char* name) {
+  const char* value = e->Attribute(name);
+  if (!value) return std::string_view();
+  std::string_view text(value);
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+    text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+    text.remove_suffix(1);
+  return text;
+}
 
 std::string EscapeHtml(const std::string& text) {
   std::string out;
@@ -104,14 +118,13 @@ class AtomReader {
     return ResolveUrl(Base(link, base), Trim(text_.Attribute(link, "href")));
   }
 
-  static bool IsAlternate(const std::string& rel) { return rel.empty() || rel == "alternate"; }
+  static bool IsAlternate(std::string_view rel) { return rel.empty() || rel == "alternate"; }
 
   // The alternate link wins; until one comes, the first link of any kind stands in.
   void TakeLink(const TiXmlElement* link, const std::string& base, std::string& out,
                 bool& alternate) const {
     if (alternate) return;
-    const std::string rel = Trim(text_.Attribute(link, "rel"));
-    if (IsAlternate(rel)) {
+    if (IsAlternate(Keyword(link, "rel"))) {
       out = Href(link, base);
       alternate = true;
     } else if (out.empty()) {
@@ -136,7 +149,7 @@ class AtomReader {
     }
   }
 
-  std::string Type(const TiXmlElement* e) const { return Trim(text_.Attribute(e, "type")); }
+  static std::string_view Type(const TiXmlElement* e) { return Keyword(e, "type"); }
 
   // A text construct for a title: its text, whatever its type.
   std::string PlainText(const TiXmlElement* e) const {
@@ -149,7 +162,7 @@ class AtomReader {
   // A text construct for a description: HTML as it is, XHTML as its div's markup, text (also
   // Atom 0.3's "text/plain") escaped.
   std::string Html(const TiXmlElement* e) const {
-    const std::string type = Type(e);
+    const std::string_view type = Type(e);
     if (type == "xhtml" || type == "application/xhtml+xml") {
       const TiXmlElement* div = e->FirstChildElement();
       std::string markup;
@@ -176,7 +189,7 @@ class AtomReader {
       if (names_.Is(e, "title")) {
         item.m_strTitle = PlainText(e);
       } else if (names_.Is(e, "link")) {
-        if (Trim(text_.Attribute(e, "rel")) == "replies") {
+        if (Keyword(e, "rel") == "replies") {
           if (item.m_strComments.empty()) item.m_strComments = Href(e, base);
         } else {
           TakeLink(e, base, item.m_strLink, linked);
@@ -205,7 +218,7 @@ class AtomReader {
     }
     if (!authored) item.m_strAuthor = feedAuthor_;
     const TiXmlElement* date = published ? published : updated;
-    item.m_strPubDate = date ? Trim(text_.Text(date)) : undatedTime_;
+    item.m_strPubDate = date ? text_.Text(date) : undatedTime_;
     return item;
   }
 

@@ -16,8 +16,8 @@ std::string FeedTextReader::Text(const TiXmlElement* e) const {
 }
 
 std::string FeedTextReader::Attribute(const TiXmlElement* e, const char* name) const {
-  const std::string* value = e->Attribute(std::string(name));
-  return value ? CodePageText(*value) : std::string();
+  const char* value = e->Attribute(name);
+  return value ? CodePageText(value) : std::string();
 }
 
 std::string FeedTextReader::CodePageText(const std::string& utf8) const {
