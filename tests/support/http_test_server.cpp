@@ -222,8 +222,6 @@ void HttpTestServer::HandleConnection(int fd) {
     mostAtOnce_ = std::max(mostAtOnce_, ++answering_);
   }
   Answer(fd, response);
-  std::lock_guard<std::mutex> lock(mutex_);
-  --answering_;
 }
 
 void HttpTestServer::Pause(int ms) const {
@@ -237,6 +235,12 @@ void HttpTestServer::Pause(int ms) const {
 
 void HttpTestServer::Answer(int fd, const Response& r) {
   Pause(r.delayMs);
+  {
+    // Counted until the answer starts: a client that has its answer may already have asked
+    // again before this thread sees its connection close.
+    std::lock_guard<std::mutex> lock(mutex_);
+    --answering_;
+  }
   if (r.stall) {
     while (!Stopping() && PeerStillThere(fd, 50)) {
     }

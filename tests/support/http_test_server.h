@@ -51,7 +51,7 @@ class HttpTestServer {
   int Port() const { return port_; }
   int Hits(const std::string& path) const;
   int NotModifiedHits(const std::string& path) const;
-  // The most answers that were being given at one time, over all paths.
+  // The most requests that were waiting for their answers at one time, over all paths.
   int MostAtOnce() const;
   // The header block of the last request for `path`.
   std::string LastRequestHeaders(const std::string& path) const;
