@@ -2,7 +2,9 @@
 // - the throughput of whole documents (TinyXML, code-page conversion, items), read excluded,
 //   beside TinyXML alone on the same bytes;
 // - the peak memory of parsing the large feed, against its size;
-// - the time of a data-file save and load, per item.
+// - the time of a data-file save and load, per item;
+// - the throughput of the same feeds rewritten as Atom 1.0 (here, element by element), beside
+//   that of the RSS 2.0 originals, with the item counts of both.
 //
 //   parse_bench CORPUS_DIR [--passes N]
 //
@@ -86,6 +88,73 @@ long ParseAll(const Corpus& corpus) {
   return items;
 }
 
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
+  std::string out;
+  size_t done = 0;
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, done)) {
+    out.append(text, done, at - done);
+    out += to;
+    done = at + from.size();
+  }
+  out.append(text, done, std::string::npos);
+  text.swap(out);
+}
+
+// `<open>X</close>` made `before X after`, for every such element.
+void Rewrap(std::string& text, const std::string& open, const std::string& close,
+            const std::string& before, const std::string& after) {
+  std::string out;
+  size_t done = 0;
+  for (size_t at = text.find(open); at != std::string::npos; at = text.find(open, done)) {
+    const size_t end = text.find(close, at + open.size());
+    if (end == std::string::npos) break;
+    out.append(text, done, at - done);
+    out += before;
+    out.append(text, at + open.size(), end - at - open.size());
+    out += after;
+    done = end + close.size();
+  }
+  out.append(text, done, std::string::npos);
+  text.swap(out);
+}
+
+// The RSS 2.0 feed rewritten as Atom 1.0, element by element, every text (CDATA or escaped) and
+// the encoding kept: the same bytes to read, in the other format's markup.
+std::string AtomText(std::string text) {
+  const size_t channel = text.find("<channel>");
+  const size_t firstItem = text.find("<item>");
+  if (channel == std::string::npos) return text;
+  text.replace(0, channel + 9,
+               text.substr(0, text.find("<rss")) + "<feed xmlns=\"http://www.w3.org/2005/Atom\">");
+  const size_t header = text.find("<description>");
+  if (header != std::string::npos && (firstItem == std::string::npos || header < firstItem)) {
+    const size_t end = text.find("</description>", header);
+    text.replace(end, 14, "</subtitle>");
+    text.replace(header, 13, "<subtitle type=\"html\">");
+  }
+  ReplaceAll(text, "</channel>", "</feed>");
+  ReplaceAll(text, "</rss>", "");
+  ReplaceAll(text, "<item>", "<entry>");
+  ReplaceAll(text, "</item>", "</entry>");
+  ReplaceAll(text, "<description>", "<content type=\"html\">");
+  ReplaceAll(text, "</description>", "</content>");
+  ReplaceAll(text, "<pubDate>", "<published>");
+  ReplaceAll(text, "</pubDate>", "</published>");
+  Rewrap(text, "<link>", "</link>", "<link rel=\"alternate\" href=\"", "\"/>");
+  Rewrap(text, "<dc:creator>", "</dc:creator>", "<author><name>", "</name></author>");
+  Rewrap(text, "<category>", "</category>", "<category term=\"", "\"/>");
+  return text;
+}
+
+Corpus AtomCorpus(const Corpus& rss) {
+  Corpus atom;
+  for (const std::string& text : rss.texts) {
+    atom.texts.push_back(AtomText(text));
+    atom.bytes += atom.texts.back().size();
+  }
+  return atom;
+}
+
 void TinyXmlAlone(const Corpus& corpus) {
   for (const std::string& text : corpus.texts) {
     TiXmlDocument doc;
@@ -141,6 +210,26 @@ int main(int argc, char** argv) {
   const double seconds = MedianSeconds(passes, [&] { items = ParseAll(feeds); });
   const double tiny = MedianSeconds(passes, [&] { TinyXmlAlone(feeds); });
   Report("feed_*.xml", feeds, items, seconds, tiny);
+
+  // The two formats in turns, so that a busy machine slows both alike.
+  const Corpus atom = AtomCorpus(feeds);
+  long atomItems = 0;
+  std::vector<double> rssTimes;
+  std::vector<double> atomTimes;
+  for (int i = 0; i < passes; ++i) {
+    rssTimes.push_back(MedianSeconds(1, [&] { items = ParseAll(feeds); }));
+    atomTimes.push_back(MedianSeconds(1, [&] { atomItems = ParseAll(atom); }));
+  }
+  std::sort(rssTimes.begin(), rssTimes.end());
+  std::sort(atomTimes.begin(), atomTimes.end());
+  const double atomTiny = MedianSeconds(passes, [&] { TinyXmlAlone(atom); });
+  Report("as Atom", atom, atomItems, atomTimes[atomTimes.size() / 2], atomTiny);
+  const double rssRate = static_cast<double>(feeds.bytes) / rssTimes[rssTimes.size() / 2];
+  const double atomRate = static_cast<double>(atom.bytes) / atomTimes[atomTimes.size() / 2];
+  std::printf("Atom per MB against RSS 2.0, in turns: %.2f (best passes: %.2f)\n",
+              atomRate / rssRate,
+              (static_cast<double>(atom.bytes) / atomTimes[0]) /
+                  (static_cast<double>(feeds.bytes) / rssTimes[0]));
 
   // Data files: every feed saved and loaded back through the channel data file.
   const std::string home = std::filesystem::temp_directory_path().string() + "/gp-bench-" +

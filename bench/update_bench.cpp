@@ -1,15 +1,18 @@
 // Update benchmark: the time and peak memory of `gleanpost-cli update` over a folder of feeds
-// served on 127.0.0.1, in three phases:
+// served on 127.0.0.1, in these phases:
 //   first    no data files yet (each channel is fetched twice),
 //   second   every item stored already,
-//   latency  the second again, each answer delayed.
+//   latency  the second again, each answer delayed,
+//   etag     the second again, the server now sending ETags (the validators are stored),
+//   304      every answer a 304, without and with the delay.
 //
 //   update_bench CORPUS_DIR [--latency-ms N] [--urls FILE] [--cli PATH]
 //
 // The feeds (feed_*.xml) are served by a loopback server of this program's own, in a process of
 // its own, so that the measured peak memory is the tool's alone (a child forked from a process
 // that holds the corpus would count those pages too). --urls names a file of addresses, one a
-// line, served by another server instead (e.g. the kit's serve.py; give it its latency yourself).
+// line, served by another server instead (e.g. the kit's serve.py; give it its latency yourself);
+// only the first two phases run then.
 
 #include <signal.h>
 #include <sys/mman.h>
@@ -74,18 +77,25 @@ std::string ReadAll(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-// Serves every feed of the folder until killed; the answer delay is read from `delay` at each
-// request. Writes the port to `portPipe` once it listens.
+// What the parent tells the server's process, in memory they share.
+struct ServerControl {
+  std::atomic<int> delayMs{0};
+  std::atomic<bool> etags{false};
+};
+
+// Serves every feed of the folder until killed; the answer delay and whether ETags are sent
+// are read from `control` at each request. Writes the port to `portPipe` once it listens.
 [[noreturn]] void ServeCorpus(const std::string& corpus, const std::vector<std::string>& names,
-                              std::atomic<int>* delay, int portPipe) {
+                              ServerControl* control, int portPipe) {
   HttpTestServer server;
   for (const std::string& name : names) {
     HttpTestServer::Response r;
     r.body = ReadAll(corpus + "/" + name);
     r.headers = {{"Content-Type", "application/rss+xml"}};
-    server.Serve("/" + name, HttpTestServer::Generator([r, delay] {
+    server.Serve("/" + name, HttpTestServer::Generator([r, control, name] {
                    HttpTestServer::Response answer = r;
-                   answer.delayMs = delay->load();
+                   answer.delayMs = control->delayMs.load();
+                   if (control->etags.load()) answer.etag = "\"" + name + "\"";
                    return answer;
                  }));
   }
@@ -118,11 +128,9 @@ int main(int argc, char** argv) {
     if (option == "--cli") cli = argv[i + 1];
   }
 
-  // The delay lives in memory shared with the server's process.
-  auto* delay =
-      static_cast<std::atomic<int>*>(mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE,
-                                          MAP_SHARED | MAP_ANONYMOUS, -1, 0));
-  new (delay) std::atomic<int>(0);
+  auto* control = static_cast<ServerControl*>(mmap(
+      nullptr, sizeof(ServerControl), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+  new (control) ServerControl();
   pid_t serverPid = -1;
   std::vector<std::string> urls;
   if (urlsFile.empty()) {
@@ -131,7 +139,7 @@ int main(int argc, char** argv) {
     if (pipe(ports) != 0) return 1;
     std::fflush(stdout);
     serverPid = fork();
-    if (serverPid == 0) ServeCorpus(corpus, names, delay, ports[1]);
+    if (serverPid == 0) ServeCorpus(corpus, names, control, ports[1]);
     int port = 0;
     if (read(ports[0], &port, sizeof(port)) != sizeof(port)) return 1;
     for (const std::string& name : names) {
@@ -164,9 +172,16 @@ int main(int argc, char** argv) {
   Print("first", RunUpdate(cli, home));
   Print("second", RunUpdate(cli, home));
   if (urlsFile.empty()) {
-    delay->store(latencyMs);
     char label[32];
     std::snprintf(label, sizeof(label), "+%dms", latencyMs);
+    control->delayMs.store(latencyMs);
+    Print(label, RunUpdate(cli, home));
+    control->delayMs.store(0);
+    control->etags.store(true);
+    Print("etag", RunUpdate(cli, home));
+    Print("304", RunUpdate(cli, home));
+    std::snprintf(label, sizeof(label), "304+%dms", latencyMs);
+    control->delayMs.store(latencyMs);
     Print(label, RunUpdate(cli, home));
   }
   if (serverPid > 0) {

@@ -11,6 +11,7 @@
 #include "cli/feed_commands.h"
 #include "cli/subscribe_commands.h"
 #include "cli/search_command.h"
+#include "cli/opml_commands.h"
 #include "cli/tree_commands.h"
 #include "fetch/download.h"
 #include "platform/paths.h"
@@ -52,6 +53,9 @@ const char kHelp[] =
     "         [--channel INDEX | --group NAME | --all]\n"
     "                         在已保存的条目标题中搜索, 每条结果一行:\n"
     "                         频道名, 发布时间, 标题, 链接 (以制表符分隔)\n"
+    "  import-opml FILE       把 OPML 文件中的频道加入 config.xml (阅读器运行时不可用);\n"
+    "                         更新间隔与保存条数取自阅读器的设置\n"
+    "  export-opml [FILE]     把频道树导出为 OPML 2.0 (没有 FILE 时写到标准输出)\n"
     "\n"
     "参数按 UTF-8 读取, 输出为 UTF-8。成功时退出码为 0, 失败为 1, 命令行有误为 2。\n";
 
@@ -72,6 +76,8 @@ const std::map<std::string, Command>& Commands() {
       {"remove", CmdRemove},
       {"rename", CmdRename},
       {"search", CmdSearch},
+      {"import-opml", CmdImportOpml},
+      {"export-opml", CmdExportOpml},
   };
   return commands;
 }

@@ -13,6 +13,8 @@
 namespace {
 
 constexpr size_t kBlockSize = 1024;
+// Without a progress receiver: fewer, larger reads (a tenth of the calls for a typical feed).
+constexpr long kLargeBlockSize = 128 * 1024;
 
 std::mutex& LimitsMutex() {
   static std::mutex mutex;
@@ -50,6 +52,8 @@ std::string RequestAddress(const std::string& url) {
 struct Transfer {
   CURL* curl = nullptr;
   DownloadProgress* progress = nullptr;
+  DownloadAnswer* answer = nullptr;
+  const std::atomic<bool>* cancel = nullptr;
   size_t maxBytes = 0;
   std::string* out = nullptr;
   size_t outStart = 0;
@@ -103,10 +107,21 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
   const std::string_view line(data, size * count);
   // Each response of a redirect chain starts with its status line.
-  if (StartsWithNoCase(line, "HTTP/")) transfer->encoded = false;
+  if (StartsWithNoCase(line, "HTTP/")) {
+    transfer->encoded = false;
+    transfer->answer->validators = HttpValidators();
+    transfer->answer->retryAfter.clear();
+  }
+  const auto value = [&line](size_t nameLength) { return Trim(line.substr(nameLength)); };
   if (StartsWithNoCase(line, "content-encoding:")) {
-    const std::string value = Trim(line.substr(17));
-    transfer->encoded = !value.empty() && !EqualsNoCase(value, "identity");
+    const std::string coding = value(17);
+    transfer->encoded = !coding.empty() && !EqualsNoCase(coding, "identity");
+  } else if (StartsWithNoCase(line, "etag:")) {
+    transfer->answer->validators.etag = value(5);
+  } else if (StartsWithNoCase(line, "last-modified:")) {
+    transfer->answer->validators.lastModified = value(14);
+  } else if (StartsWithNoCase(line, "retry-after:")) {
+    transfer->answer->retryAfter = value(12);
   }
   return size * count;
 }
@@ -121,10 +136,16 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
       return 0;
     }
   }
-  for (size_t done = 0; done < total; done += kBlockSize) {
-    if (!transfer->TakeBlock(data + done, std::min(kBlockSize, total - done))) return 0;
+  const size_t block = transfer->progress ? kBlockSize : total;
+  for (size_t done = 0; done < total; done += block) {
+    if (!transfer->TakeBlock(data + done, std::min(block, total - done))) return 0;
   }
   return total;
+}
+
+int OnTransferInfo(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const auto* transfer = static_cast<Transfer*>(user);
+  return transfer->cancel && transfer->cancel->load() ? 1 : 0;
 }
 
 }  // namespace
@@ -151,7 +172,15 @@ int DownloadUrl(const std::string& url, std::string& out, DownloadProgress* prog
 
 int DownloadUrl(const std::string& url, std::string& out, DownloadProgress* progress,
                 std::string& contentType) {
-  contentType.clear();
+  DownloadAnswer answer;
+  const int ok = DownloadUrl(url, out, progress, DownloadRequest(), answer);
+  contentType = std::move(answer.contentType);
+  return ok;
+}
+
+int DownloadUrl(const std::string& url, std::string& out, DownloadProgress* progress,
+                const DownloadRequest& request, DownloadAnswer& answer) {
+  answer = DownloadAnswer();
   InitCurlOnce();
   const DownloadLimits limits = GetDownloadLimits();
   CURL* curl = curl_easy_init();
@@ -160,6 +189,8 @@ int DownloadUrl(const std::string& url, std::string& out, DownloadProgress* prog
   Transfer transfer;
   transfer.curl = curl;
   transfer.progress = progress;
+  transfer.answer = &answer;
+  transfer.cancel = request.cancel;
   transfer.maxBytes = limits.maxBodyBytes;
   transfer.out = &out;
   transfer.outStart = out.size();
@@ -173,7 +204,8 @@ int DownloadUrl(const std::string& url, std::string& out, DownloadProgress* prog
   curl_easy_setopt(curl, CURLOPT_USERAGENT, DownloadUserAgent().c_str());
   curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, static_cast<long>(kBlockSize));
+  curl_easy_setopt(curl, CURLOPT_BUFFERSIZE,
+                   progress ? static_cast<long>(kBlockSize) : kLargeBlockSize);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, limits.connectTimeoutSeconds);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedSeconds);
@@ -182,13 +214,30 @@ int DownloadUrl(const std::string& url, std::string& out, DownloadProgress* prog
   curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+  if (request.cancel) {
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnTransferInfo);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  }
+  curl_slist* headers = nullptr;
+  if (const HttpValidators* v = request.validators) {
+    if (!v->etag.empty())
+      headers = curl_slist_append(headers, ("If-None-Match: " + v->etag).c_str());
+    if (!v->lastModified.empty()) {
+      headers = curl_slist_append(headers, ("If-Modified-Since: " + v->lastModified).c_str());
+    }
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  }
 
   const CURLcode rc = curl_easy_perform(curl);
   const char* type = nullptr;  // of the last answer of a redirect chain
   if (curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) {
-    contentType = type;
+    answer.contentType = type;
   }
+  long status = 0;
+  if (curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK) answer.status = status;
   curl_easy_cleanup(curl);
+  curl_slist_free_all(headers);
 
   if (transfer.refused) out.resize(transfer.outStart);
   if (rc != CURLE_OK) return 0;

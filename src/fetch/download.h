@@ -3,10 +3,14 @@
 // HTTP GET of one address into memory, on libcurl. Synchronous; any number of calls may run at
 // once on different threads.
 
+#include <atomic>
 #include <cstddef>
 #include <string>
 
-// Told after every block of at most 1024 bytes received.
+#include "store/http_validators.h"
+
+// Told after every block of at most 1024 bytes received (the blocks are that small only for
+// the progress arithmetic: without a receiver a download reads in large blocks).
 class DownloadProgress {
  public:
   virtual ~DownloadProgress() = default;
@@ -39,3 +43,25 @@ int DownloadUrl(const std::string& url, std::string& out, DownloadProgress* prog
 // `contentType`, on success and failure alike.
 int DownloadUrl(const std::string& url, std::string& out, DownloadProgress* progress,
                 std::string& contentType);
+
+// What a download may send beyond a plain GET.
+struct DownloadRequest {
+  // Sent as If-None-Match and If-Modified-Since; may be null. A 304 answer is then a success
+  // with an empty body.
+  const HttpValidators* validators = nullptr;
+  // Once set, the transfer stops soon and fails; may be null.
+  const std::atomic<bool>* cancel = nullptr;
+};
+
+// What came back beyond the body: of the last answer of a redirect chain.
+struct DownloadAnswer {
+  long status = 0;  // its HTTP status; 0 when none came
+  std::string contentType;
+  HttpValidators validators;  // its ETag and Last-Modified
+  std::string retryAfter;     // its Retry-After, as sent
+};
+
+// The same, with the request's extras, giving the answer's status and headers in `answer` on
+// success and failure alike.
+int DownloadUrl(const std::string& url, std::string& out, DownloadProgress* progress,
+                const DownloadRequest& request, DownloadAnswer& answer);

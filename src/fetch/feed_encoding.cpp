@@ -126,6 +126,26 @@ bool FromLabel(std::string_view label, std::string_view text, FeedEncoding& out)
   return false;
 }
 
+// The encoding a channel's choice names; false when it names none.
+bool FromChoice(std::string_view chosen, FeedEncoding& out) {
+  const Charset charset = LookupCharsetLabel(chosen);
+  switch (charset.kind) {
+    case CharsetKind::kCodePage:
+      out = Named(kCodePage, true);
+      return true;
+    case CharsetKind::kUtf8:
+      out = Utf8(false);
+      return true;
+    case CharsetKind::kOther:
+      out = Named(charset.iconvName);
+      return true;
+    case CharsetKind::kWide:
+    case CharsetKind::kUnknown:
+      break;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string_view DeclaredEncoding(std::string_view text) {
@@ -153,7 +173,8 @@ std::string_view DeclaredEncoding(std::string_view text) {
   return {};
 }
 
-FeedEncoding DecideFeedEncoding(std::string_view bytes, std::string_view httpCharset) {
+FeedEncoding DecideFeedEncoding(std::string_view bytes, std::string_view httpCharset,
+                                std::string_view chosen) {
   if (const char* wide = WideEncoding(bytes)) {
     FeedEncoding e = Named(wide);
     e.wide = true;
@@ -163,6 +184,7 @@ FeedEncoding DecideFeedEncoding(std::string_view bytes, std::string_view httpCha
   if (StartsWithBytes(text, kUtf8Mark)) return Utf8OrCodePage(text);
 
   FeedEncoding out;
+  if (!chosen.empty() && FromChoice(chosen, out)) return out;
   if (FromLabel(DeclaredEncoding(text), text, out)) return out;
   if (IsValidUtf8(text)) return Utf8(true);
   if (FromLabel(httpCharset, text, out)) return out;

@@ -15,7 +15,11 @@
 //    are valid UTF-8; else the charset of the HTTP answer, when there is one; else the code
 //    page when the bytes are valid GB18030; else whichever of the two leaves fewer bytes
 //    undecoded.
-// Bytes that do not decode become U+FFFD, except in a feed that names the code page.
+// A channel's encoding choice (channel_entry.h), when it is not automatic, stands in for steps 2
+// and 3: the feed's bytes are in that encoding, whatever it declares or its server says; a
+// choice of UTF-8 is never read as the code page.
+// Bytes that do not decode become U+FFFD, except in a feed that names (or is chosen to be in)
+// the code page.
 
 #include <string>
 #include <string_view>
@@ -27,8 +31,10 @@ struct FeedEncoding {
   bool validUtf8 = false;         // the bytes are known to be valid UTF-8 already
 };
 
-// `bytes` is the feed as it arrived; `httpCharset` the charset its server named, or empty.
-FeedEncoding DecideFeedEncoding(std::string_view bytes, std::string_view httpCharset);
+// `bytes` is the feed as it arrived; `httpCharset` the charset its server named, or empty;
+// `chosen` the channel's encoding choice, empty (or unknown) for automatic.
+FeedEncoding DecideFeedEncoding(std::string_view bytes, std::string_view httpCharset,
+                                std::string_view chosen = std::string_view());
 
 // The feed's text in UTF-8, cut at its first NUL, from `bytes` taken over.
 std::string DecodeFeed(std::string&& bytes, const FeedEncoding& encoding);

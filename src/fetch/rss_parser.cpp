@@ -1,8 +1,9 @@
-// CRssDoc::Parse: RSS 2.0 text into a channel document, on TinyXML.
+// CRssDoc::Parse: RSS 2.0 text into a channel document, on TinyXML; Atom 1.0 and RSS 1.0 feeds
+// are read by atom_reader.h and rdf_reader.h into the same document.
 //
 // The parser is lenient: it walks only the elements it knows, by exact name, takes from each
 // only a leading text node, and refuses a text only when it is not well-formed XML or lacks the
-// rss / channel skeleton.
+// rss / channel skeleton (or an Atom feed's, or RSS 1.0's).
 //
 // Text. The feed is decoded to UTF-8 as feed_encoding.h decides, repaired as feed_repair.h
 // says, parsed by TinyXML in its UTF-8 mode (the only one in which it decodes character
@@ -15,10 +16,13 @@
 
 #include <tinyxml.h>
 
+#include "fetch/atom_reader.h"
 #include "fetch/element_markup.h"
 #include "fetch/feed_encoding.h"
 #include "fetch/feed_repair.h"
+#include "fetch/feed_text_reader.h"
 #include "fetch/item_time.h"
+#include "fetch/rdf_reader.h"
 #include "platform/charset_label.h"
 #include "platform/code_page.h"
 #include "platform/text.h"
@@ -62,13 +66,11 @@ constexpr HeaderSlot kImageSlots[] = {
     {"height", &RssChannelInfo::m_strImageHeight},
 };
 
-// Reads the elements of a parsed feed into a document.
+// Reads the elements of a parsed RSS 2.0 feed into a document.
 class FeedReader {
  public:
-  // `markup`, when given, finds the content of a description that holds elements.
-  FeedReader(CRssDoc& doc, const FeedRepairs& repairs, ElementMarkup* markup,
-             std::string undatedTime)
-      : doc_(doc), repairs_(repairs), markup_(markup), undatedTime_(std::move(undatedTime)) {}
+  FeedReader(CRssDoc& doc, const FeedTextReader& text, std::string undatedTime)
+      : doc_(doc), text_(text), undatedTime_(std::move(undatedTime)) {}
 
   void ReadChannel(const TiXmlElement* first) {
     for (const TiXmlElement* e = first; e; e = e->NextSiblingElement()) {
@@ -79,7 +81,7 @@ class FeedReader {
       } else if (name == "image") {
         ReadSlots(e->FirstChildElement(), kImageSlots);
       } else if (name == "description") {
-        doc_.m_info.m_strDescription = Description(e);
+        doc_.m_info.m_strDescription = text_.Description(e);
       } else {
         ReadSlot(e, kHeaderSlots);
       }
@@ -87,62 +89,7 @@ class FeedReader {
   }
 
  private:
-  // The element's text: its first child node when that is a text node, else empty.
-  std::string Text(const TiXmlElement* e) const {
-    const TiXmlNode* first = e->FirstChild();
-    const TiXmlText* text = first ? first->ToText() : nullptr;
-    if (!text) return std::string();
-    return CodePageText(text->ValueStr());
-  }
-
-  std::string CodePageText(const std::string& utf8) const {
-    if (!repairs_.bareAmpersands || utf8.find(kBareAmpersand) == std::string::npos) {
-      return Utf8ToCodePage(utf8);
-    }
-    std::string text(utf8);
-    for (char& c : text) {
-      if (c == kBareAmpersand) c = '&';
-    }
-    return Utf8ToCodePage(text);
-  }
-
-  // A description that holds elements is its whole content, as markup, its blanks condensed
-  // as in any text; else its text as any element's.
-  std::string Description(const TiXmlElement* e) const {
-    std::string_view content;
-    if (!markup_ || !e->FirstChildElement() || !markup_->Content(*e, content)) return Text(e);
-    std::string condensed;
-    bool blank = false;
-    for (const char c : content) {
-      if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
-        blank = !condensed.empty();
-        continue;
-      }
-      if (blank) condensed += ' ';
-      blank = false;
-      if (c == kBareAmpersand) {
-        condensed += "&amp;";
-      } else {
-        condensed += c;
-      }
-    }
-    return Utf8ToCodePage(condensed);
-  }
-
-  // The link as readings that dropped a bare '&' gave it; empty when it is the same.
-  std::string LegacyLink(const TiXmlElement* e) const {
-    const TiXmlNode* first = e->FirstChild();
-    const TiXmlText* text = first ? first->ToText() : nullptr;
-    if (!repairs_.bareAmpersands || !text ||
-        text->ValueStr().find(kBareAmpersand) == std::string::npos) {
-      return std::string();
-    }
-    std::string utf8;
-    for (const char c : text->ValueStr()) {
-      if (c != kBareAmpersand) utf8 += c;
-    }
-    return Trim(Utf8ToCodePage(utf8));
-  }
+  std::string Text(const TiXmlElement* e) const { return text_.Text(e); }
 
   // Writes the element's text into the header slot its name names in `slots`, if any.
   template <size_t N>
@@ -169,11 +116,11 @@ class FeedReader {
       if (name == "title") {
         item.m_strTitle = StripFontTag(Text(e));
       } else if (name == "description") {
-        item.m_strDescription = Description(e);
+        item.m_strDescription = text_.Description(e);
       } else if (name == "link") {
         item.m_strLink = Trim(Text(e));
         item.m_nLinkHash = LinkHash(item.m_strLink);
-        item.m_strLegacyLink = LegacyLink(e);
+        item.m_strLegacyLink = text_.LegacyLink(e);
       } else if (name == "author") {
         item.m_strAuthor = Text(e);
       } else if (name == "category") {
@@ -204,8 +151,7 @@ class FeedReader {
   }
 
   CRssDoc& doc_;
-  const FeedRepairs repairs_;
-  ElementMarkup* markup_;
+  const FeedTextReader& text_;
   const std::string undatedTime_;
 };
 
@@ -223,28 +169,41 @@ std::string CRssDoc::Parse(const std::string& text, const std::string& contentTy
 std::string CRssDoc::Parse(std::string&& text) { return Parse(std::move(text), std::string()); }
 
 std::string CRssDoc::Parse(std::string&& text, const std::string& contentType) {
-  const FeedEncoding encoding = DecideFeedEncoding(text, ContentTypeCharset(contentType));
+  const FeedEncoding encoding =
+      DecideFeedEncoding(text, ContentTypeCharset(contentType), m_strEncoding);
   std::string source = DecodeFeed(std::move(text), encoding);
   const FeedRepairs repairs = RepairFeedText(source);
   if (!XmlDepthWithin(source)) return store_texts::NotRss();
 
+  // An Atom feed's XHTML content is taken as markup, found by rows and columns too.
+  const bool keepSource = repairs.markupDescriptions || source.find("xhtml") != std::string::npos;
   source.append(kPadding, '\0');
   TiXmlDocument doc;
-  // No row and column bookkeeping (it costs a tenth), unless a description's markup is to be
-  // found by them.
-  doc.SetTabSize(repairs.markupDescriptions ? 1 : 0);
+  // No row and column bookkeeping (it costs a tenth), unless some markup is to be found by them.
+  doc.SetTabSize(keepSource ? 1 : 0);
   doc.Parse(source.c_str(), nullptr, TIXML_ENCODING_UTF8);
   if (doc.Error()) return store_texts::NotRss();
-  if (!repairs.markupDescriptions) std::string().swap(source);  // the model holds every text
-
-  const TiXmlElement* rss = doc.FirstChildElement("rss");
-  const TiXmlElement* channel = rss ? rss->FirstChildElement("channel") : nullptr;
-  const TiXmlElement* first = channel ? channel->FirstChildElement() : nullptr;
-  if (!first) return store_texts::NotRss();
+  if (!keepSource) std::string().swap(source);  // the model holds every text
 
   ElementMarkup markup(std::string_view(source).substr(0, source.size() - kPadding));
-  FeedReader(*this, repairs, repairs.markupDescriptions ? &markup : nullptr,
-             FormatParseTime(std::time(nullptr)))
-      .ReadChannel(first);
-  return std::string();
+  const std::string undatedTime = FormatParseTime(std::time(nullptr));
+  if (const TiXmlElement* rss = doc.FirstChildElement("rss")) {
+    const TiXmlElement* channel = rss->FirstChildElement("channel");
+    const TiXmlElement* first = channel ? channel->FirstChildElement() : nullptr;
+    if (!first) return store_texts::NotRss();
+    const FeedTextReader reader(repairs, repairs.markupDescriptions ? &markup : nullptr);
+    FeedReader(*this, reader, undatedTime).ReadChannel(first);
+    return std::string();
+  }
+  const TiXmlElement* root = doc.FirstChildElement();
+  const FeedTextReader reader(repairs, keepSource ? &markup : nullptr);
+  if (root && IsAtomFeed(*root) && root->FirstChildElement()) {
+    ReadAtomFeed(*root, reader, undatedTime, *this);
+    return std::string();
+  }
+  if (root && IsRdfFeed(*root)) {
+    ReadRdfFeed(*root, reader, undatedTime, *this);
+    return std::string();
+  }
+  return store_texts::NotRss();
 }

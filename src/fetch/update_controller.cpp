@@ -38,6 +38,7 @@ std::unique_ptr<UpdateJob> UpdateController::MakeJob(const ChannelEntries& entri
   auto job = std::make_unique<UpdateJob>();
   job->pFrame = &frame_;
   job->pEntries = std::make_unique<ChannelEntries>(entries);
+  job->backoff = backoff_;
   return job;
 }
 

@@ -35,6 +35,9 @@ int TicksPerUpdate(int intervalMinutes);
 class UpdateController {
  public:
   explicit UpdateController(FrameMessageSink& frame) : frame_(frame) {}
+  // The same with a backoff book of the caller's (tests give one with their own clock).
+  UpdateController(FrameMessageSink& frame, std::shared_ptr<FetchBackoff> backoff)
+      : frame_(frame), backoff_(std::move(backoff)) {}
 
   // "全部更新(&U)" (32776): every channel, in the command slot. False when the slot was busy.
   bool OnUpdateAll(const ChannelEntries& entries, CRssDoc& curDoc);
@@ -68,4 +71,6 @@ class UpdateController {
   bool StartAll(UpdateSlot& slot, const ChannelEntries& entries, CRssDoc& curDoc);
 
   FrameMessageSink& frame_;
+  // Shared by both slots' workers: a server's pause holds for both.
+  std::shared_ptr<FetchBackoff> backoff_ = std::make_shared<FetchBackoff>();
 };

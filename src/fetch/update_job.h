@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "fetch/fetch_backoff.h"
 #include "fetch/frame_messages.h"
 #include "store/channel_entry.h"
 
@@ -16,4 +17,9 @@ struct UpdateJob {
   std::unique_ptr<ChannelEntries> pEntries;
   // Set when the worker is to stop after its current channel; may be null.
   std::shared_ptr<const std::atomic<bool>> stopRequested;
+  // The channels whose servers asked for a pause, shared by the frame's workers; null: the
+  // worker keeps a book of its own.
+  std::shared_ptr<FetchBackoff> backoff;
+  // How many channels are fetched at once, at most 8; 1 fetches one channel at a time.
+  size_t fetchAhead = 8;
 };

@@ -22,6 +22,23 @@ struct ChannelEntry {
   int bDeleted = 0;        // 1 once the channel's node has been removed
   int bSelected = 0;       // read from config.xml and written back unchanged
   int bUpdate = 0;         // in a worker's copy only: 1 marks a channel to fetch
+  // The encoding the channel's feed is read in, one of kEncodingChoices' values; empty:
+  // automatic, decided from the bytes, their declaration and the server.
+  std::string strEncoding;
+};
+
+// The encoding choices a channel offers, in the order they are shown: the label (UTF-8) and
+// the value kept in ChannelEntry::strEncoding and config.xml.
+struct EncodingChoice {
+  const char* label;
+  const char* value;
+};
+inline constexpr EncodingChoice kEncodingChoices[] = {
+    {"自动", ""},
+    {"UTF-8", "UTF-8"},
+    {"GB18030", "GB18030"},
+    {"Big5", "Big5"},
+    {"windows-1252", "windows-1252"},
 };
 
 using ChannelEntries = std::vector<ChannelEntry>;

@@ -12,6 +12,7 @@
 //           <Selected>0</Selected>
 //           <TTU>60</TTU>
 //           <MaxNewsNum>500</MaxNewsNum>
+//           <encoding>UTF-8</encoding>         only when the channel's choice is not automatic
 //         </channel>
 //       </folder>
 //     </tree>
@@ -19,7 +20,8 @@
 //
 // Reading: element names match exactly; a channel's seven children may come in any order and
 // each may be missing (its initial value stays); numbers are read the way atoi reads them;
-// unknown elements are skipped with their contents.
+// unknown elements are skipped with their contents (so readers that know only the seven skip
+// <encoding>, and ours keep its value as written).
 
 #include "channel_tree.h"
 
@@ -72,6 +74,7 @@ ChannelEntry ReadChannel(const TiXmlElement& element) {
   if (ChildValue(element, "Selected", value)) entry.bSelected = AtoiValue(value);
   if (ChildValue(element, "TTU", value)) entry.nTTU = AtoiValue(value);
   if (ChildValue(element, "MaxNewsNum", value)) entry.nMaxNewsNum = AtoiValue(value);
+  if (ChildValue(element, "encoding", value)) entry.strEncoding = value;
   return entry;
 }
 
@@ -163,6 +166,7 @@ void WriteNodes(const std::vector<ChannelTreeNode>& nodes, const ChannelEntries&
     AppendTextChild(out, inner, "Selected", std::to_string(entry.bSelected));
     AppendTextChild(out, inner, "TTU", std::to_string(entry.nTTU));
     AppendTextChild(out, inner, "MaxNewsNum", std::to_string(entry.nMaxNewsNum));
+    if (!entry.strEncoding.empty()) AppendTextChild(out, inner, "encoding", entry.strEncoding);
     out += indent + "</channel>\n";
   }
 }

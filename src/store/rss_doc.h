@@ -52,7 +52,8 @@ class CRssDoc {
                    const std::string& contentType);
   // Writes the channel's data file. Error text, empty on success.
   std::string Save() const;
-  // Parses RSS 2.0 text into this document as it stands. Error text, empty on success.
+  // Parses RSS 2.0, Atom 1.0 or RSS 1.0 text into this document as it stands. Error text,
+  // empty on success.
   std::string Parse(const std::string& text);
   std::string Parse(std::string&& text);
   std::string Parse(const std::string& text, const std::string& contentType);
@@ -66,6 +67,9 @@ class CRssDoc {
   RssChannelInfo m_info;
   RssItemArray m_items;  // position 0 holds the items kept longest
   int m_nMaxItems = INT_MAX;
+  // The channel's encoding choice (channel_entry.h), obeyed by Parse and by Load's download;
+  // empty: decided from the feed's bytes. Not stored; Clear keeps it.
+  std::string m_strEncoding;
 
  private:
   // Gives the stored item found by `fresh`'s legacy link the fresh link; false when none is.

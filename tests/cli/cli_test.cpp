@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/paths.h"
+#include "platform/reader_lock.h"
+#include "support/env_guard.h"
 #include "support/fixtures.h"
 #include "support/http_test_server.h"
 #include "support/temp_dir.h"
@@ -264,6 +266,52 @@ TEST_F(CliTest, WrongCommandLinesExitWithTwo) {
   const CliRun help = Cli({"--help"});
   EXPECT_EQ(help.code, 0);
   EXPECT_NE(help.out.find("parse FILE"), std::string::npos);
+}
+
+// OPML through the tool: the settings' interval and limit from the reader's profile file, the
+// reader's lock respected, and an export that imports into another state folder as the same tree.
+TEST_F(CliTest, OpmlImportAndExport) {
+  TempDir config;
+  EnvGuard xdg("XDG_CONFIG_HOME", config.Path());
+  EnsureDirectory(config.File("Morv"));
+  WriteFileBytes(config.File("Morv/Gleanpost.conf"), "[Config]\nTTU=30\nMaxSave=120\n");
+  const std::string opml =
+      "<opml version='2.0'><body><outline text='a' xmlUrl='http://a.example/'/>"
+      "<outline text='组'><outline text='b' xmlUrl='http://b.example/'/>"
+      "<outline text='again' xmlUrl='http://a.example/'/></outline></body></opml>";
+  WriteFileBytes(io_.File("subs.opml"), opml);
+
+  {
+    ReaderLock reader;  // a reader runs on this state folder
+    ASSERT_TRUE(reader.Acquire(home_.Path()));
+    const CliRun refused = Cli({"import-opml", io_.File("subs.opml")});
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_NE(refused.err.find("阅读器正在运行"), std::string::npos);
+    EXPECT_FALSE(FileExists(home_.File("config.xml")));
+  }
+  const CliRun imported = Cli({"import-opml", io_.File("subs.opml")});
+  ASSERT_EQ(imported.code, 0) << imported.err;
+  EXPECT_EQ(imported.out, "导入频道 2 个，跳过重复 1 个，新建频道组 2 个。\n");
+  const std::string config_xml = ReadFileBytes(home_.File("config.xml"));
+  EXPECT_NE(config_xml.find("<TTU>30</TTU>"), std::string::npos);
+  EXPECT_NE(config_xml.find("<MaxNewsNum>120</MaxNewsNum>"), std::string::npos);
+
+  const CliRun exported = Cli({"export-opml"});
+  ASSERT_EQ(exported.code, 0) << exported.err;
+  ASSERT_EQ(Cli({"export-opml", io_.File("out.opml")}).code, 0);
+  EXPECT_EQ(ReadFileBytes(io_.File("out.opml")), exported.out);
+  TempDir other;
+  const std::string command = std::string(GP_CLI_PATH) + " --home " + other.Path() +
+                              " import-opml " + io_.File("out.opml") + " >/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(ReadFileBytes(other.File("config.xml")), config_xml);
+
+  WriteFileBytes(io_.File("broken.opml"), "<opml><body><outline");
+  const CliRun broken = Cli({"import-opml", io_.File("broken.opml")});
+  EXPECT_EQ(broken.code, 1);
+  EXPECT_EQ(broken.err, "不是有效的OPML文件。\n");
+  EXPECT_EQ(ReadFileBytes(home_.File("config.xml")), config_xml);
+  EXPECT_EQ(Cli({"import-opml"}).code, 2);
 }
 
 }  // namespace

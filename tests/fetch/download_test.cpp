@@ -217,3 +217,76 @@ TEST_F(DownloadTest, OpenLengthFailureKeepsTheBlocksReceived) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DownloadTest, ValidatorsAreSentAndA304IsAnEmptySuccess) {
+  HttpTestServer::Response r;
+  r.body = "feed";
+  r.etag = "\"v1\"";
+  r.lastModified = "Sun, 01 Jun 2025 12:00:00 GMT";
+  server_.Serve("/conditional", r);
+
+  DownloadAnswer answer;
+  ASSERT_EQ(DownloadUrl(server_.Url("/conditional"), out_, nullptr, DownloadRequest(), answer), 1);
+  EXPECT_EQ(out_, "feed");
+  EXPECT_EQ(answer.status, 200);
+  EXPECT_EQ(answer.validators.etag, "\"v1\"");
+  EXPECT_EQ(answer.validators.lastModified, "Sun, 01 Jun 2025 12:00:00 GMT");
+  EXPECT_EQ(server_.LastRequestHeaders("/conditional").find("If-None-Match"), std::string::npos);
+
+  struct Case {
+    const char* what;
+    HttpValidators sent;
+    long status;
+  } cases[] = {
+      {"matching ETag", {"\"v1\"", ""}, 304},
+      {"matching date", {"", "Sun, 01 Jun 2025 12:00:00 GMT"}, 304},
+      {"both", {"\"v1\"", "Sun, 01 Jun 2025 12:00:00 GMT"}, 304},
+      {"changed ETag", {"\"v0\"", ""}, 200},
+  };
+  for (const Case& c : cases) {
+    std::string body;
+    DownloadRequest request;
+    request.validators = &c.sent;
+    ASSERT_EQ(DownloadUrl(server_.Url("/conditional"), body, nullptr, request, answer), 1)
+        << c.what;
+    EXPECT_EQ(answer.status, c.status) << c.what;
+    EXPECT_EQ(body, c.status == 304 ? "" : "feed") << c.what;
+    const std::string headers = server_.LastRequestHeaders("/conditional");
+    if (!c.sent.etag.empty()) {
+      EXPECT_NE(headers.find("If-None-Match: " + c.sent.etag + "\r\n"), std::string::npos);
+    }
+    if (!c.sent.lastModified.empty()) {
+      EXPECT_NE(headers.find("If-Modified-Since: " + c.sent.lastModified + "\r\n"),
+                std::string::npos);
+    }
+  }
+}
+
+TEST_F(DownloadTest, StatusAndRetryAfterOfTheAnswerAreGiven) {
+  HttpTestServer::Response busy;
+  busy.status = 429;
+  busy.body = "slow down";
+  busy.headers = {{"Retry-After", " 120 "}};
+  server_.Serve("/busy", busy);
+  DownloadAnswer answer;
+  ASSERT_EQ(DownloadUrl(server_.Url("/busy"), out_, nullptr, DownloadRequest(), answer), 1);
+  EXPECT_EQ(answer.status, 429);
+  EXPECT_EQ(answer.retryAfter, "120");
+}
+
+TEST_F(DownloadTest, CancelledTransfersFail) {
+  HttpTestServer::Response endless;
+  endless.announceLength = false;
+  endless.endless = true;
+  endless.body = Body(4096);
+  server_.Serve("/endless", endless);
+  const std::atomic<bool> cancel{true};
+  DownloadRequest request;
+  request.cancel = &cancel;
+  DownloadAnswer answer;
+  EXPECT_EQ(DownloadUrl(server_.Url("/endless"), out_, nullptr, request, answer), 0);
+}
+
+}  // namespace

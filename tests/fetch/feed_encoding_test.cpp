@@ -70,6 +70,42 @@ TEST(DecideFeedEncoding, TableOfCases) {
   }
 }
 
+// A channel's choice stands in for the declaration, the server and the guess; only a byte-order
+// mark or a 16/32-bit shape of the bytes still decides.
+TEST(DecideFeedEncoding, ChannelChoiceOverridesDeclarationServerAndGuess) {
+  const std::string gbk = "\xD6\xD0\xCE\xC4\xE9\x46";
+  const std::string utf8 = "\xE4\xB8\xAD caf\xC3\xA9";
+  auto declared = [](const std::string& label, const std::string& text) {
+    return "<?xml version=\"1.0\" encoding=\"" + label + "\"?><rss>" + text + "</rss>";
+  };
+  struct Case {
+    std::string what;
+    std::string bytes;
+    std::string http;
+    std::string chosen;
+    std::string charset;
+    bool keep;
+  } cases[] = {
+      {"UTF-8 over a gb2312 declaration", declared("gb2312", utf8), "gbk", "UTF-8", "UTF-8", false},
+      {"UTF-8 chosen for GBK bytes stays UTF-8", declared("utf-8", gbk), "", "UTF-8", "UTF-8",
+       false},
+      {"GB18030 over a UTF-8 declaration", declared("utf-8", gbk), "", "GB18030", "GB18030", true},
+      {"Big5 over a served charset", "<rss/>", "utf-8", "Big5", "BIG5-HKSCS", false},
+      {"windows-1252 over valid UTF-8", declared("utf-8", utf8), "", "windows-1252", "CP1252",
+       false},
+      {"automatic", declared("gb2312", utf8), "", "", "GB18030", true},
+      {"an unknown choice is automatic", declared("gb2312", utf8), "", "klingon", "GB18030", true},
+      {"a UTF-8 mark still decides", "\xEF\xBB\xBF" + declared("gb2312", utf8), "", "GB18030",
+       "UTF-8", false},
+      {"a UTF-16 mark still decides", "\xFF\xFE<\0r\0"s, "", "UTF-8", "UTF-16LE", false},
+  };
+  for (const Case& c : cases) {
+    const FeedEncoding e = DecideFeedEncoding(c.bytes, c.http, c.chosen);
+    EXPECT_EQ(std::string(e.charset), c.charset) << c.what;
+    EXPECT_EQ(e.keepUndecodable, c.keep) << c.what;
+  }
+}
+
 TEST(DecodeFeed, WideFeedsAreCutAtTheirFirstNulCharacter) {
   const std::string bytes = "\xFF\xFE<\0r\0\0\0x\0"s;
   EXPECT_EQ(DecodeFeed(std::string(bytes), DecideFeedEncoding(bytes, "")), "\xEF\xBB\xBF<r");

@@ -52,6 +52,20 @@ TEST(FeedText, EveryEncodingReadsRight) {
   }
 }
 
+TEST(FeedText, ChosenEncodingReadsAFeedThatDeclaresTheWrongOne) {
+  const std::string file = Fixture("gb2312_declared_utf8.xml");
+  CRssDoc automatic;
+  ASSERT_EQ(automatic.Parse(file), "");
+  EXPECT_NE(automatic.m_info.m_strTitle, Cp("中文 镕喆"));  // the declaration is believed
+
+  CRssDoc chosen;
+  chosen.m_strEncoding = "UTF-8";
+  ASSERT_EQ(chosen.Parse(file), "");
+  EXPECT_EQ(chosen.m_info.m_strTitle, Cp("中文 镕喆"));
+  ASSERT_EQ(chosen.GetItemCount(), 1);
+  EXPECT_EQ(chosen.GetItem(0).m_strTitle, Cp("中文 镕喆"));
+}
+
 TEST(FeedText, GbkTextIsKeptByteForByte) {
   // A gb2312 feed with characters only GBK has: the bytes of the file, not a conversion.
   const std::string file = Fixture("gb2312_declared_gbk_titles.xml");

@@ -8,6 +8,7 @@
 #include "platform/code_page.h"
 #include "store/rss_doc.h"
 #include "support/fixtures.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -125,6 +126,18 @@ TEST(ParseErrors, EveryTruncationOfAFeedIsHandled) {
       EXPECT_TRUE(error.empty() || error == NotRss()) << size;
     }
   }
+}
+
+// A generated corpus feed (declared gb2312, GBK-only characters, CDATA and escaped HTML) and the
+// data file that parsing it wrote before Atom and RSS 1.0 were read: the same bytes still.
+TEST(ParseRss20, CorpusFeedWritesTheSameDataFileAsBefore) {
+  CRssDoc doc;
+  doc.m_strUrl = "http://corpus.example/feed_000.xml";
+  doc.SetMaxItems(500);
+  ASSERT_EQ(doc.Parse(Fixture("corpus_gb2312_feed_rss20.xml")), "");
+  TempDir dir;
+  ASSERT_EQ(doc.WriteDataFile(dir.File("data")), "");
+  EXPECT_EQ(ReadFileBytes(dir.File("data")), Fixture("corpus_gb2312_feed_rss20.data"));
 }
 
 TEST(ParseItemLimit, StopsTheWholeWalkAtTheLimit) {

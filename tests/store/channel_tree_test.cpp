@@ -89,6 +89,29 @@ TEST_F(ChannelTreeTest, EveryFieldIsReadInAnyOrderAndWrittenBack) {
   EXPECT_NE(ReadFileBytes(Path()).find("<Selected>7</Selected>"), std::string::npos);
 }
 
+// The encoding choice follows the seven known fields, and only when it is not automatic, so a
+// tree without choices is written as before.
+TEST_F(ChannelTreeTest, EncodingChoiceIsWrittenLastAndOnlyWhenChosen) {
+  ChannelTree tree;
+  ChannelEntry chosen;
+  chosen.strLink = "http://a/";
+  chosen.strEncoding = "GB18030";
+  tree.AddChannel(chosen);
+  ChannelEntry automatic;
+  automatic.strLink = "http://b/";
+  tree.AddChannel(automatic);
+  const ChannelTree back = RoundTrip(tree);
+  ASSERT_EQ(back.entries.size(), 2u);
+  EXPECT_EQ(back.entries[0].strEncoding, "GB18030");
+  EXPECT_EQ(back.entries[1].strEncoding, "");
+  const std::string written = ReadFileBytes(Path());
+  EXPECT_NE(written.find("<MaxNewsNum>500</MaxNewsNum>\n      <encoding>GB18030</encoding>\n"
+                         "    </channel>"),
+            std::string::npos)
+      << written;
+  EXPECT_EQ(written.find("<encoding>"), written.rfind("<encoding>"));
+}
+
 TEST_F(ChannelTreeTest, NestedGroupsAndTopLevelChannelsKeepTheirPlaces) {
   ChannelTree tree = Read(
       Config("<channel><link>top</link></channel>"

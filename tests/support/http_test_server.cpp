@@ -1,5 +1,7 @@
 #include "http_test_server.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -43,13 +45,39 @@ const char* Reason(int status) {
       return "Moved Permanently";
     case 302:
       return "Found";
+    case 304:
+      return "Not Modified";
     case 404:
       return "Not Found";
+    case 429:
+      return "Too Many Requests";
     case 500:
       return "Internal Server Error";
+    case 503:
+      return "Service Unavailable";
     default:
       return "Status";
   }
+}
+
+// The value of a request header, by name in any letter case; empty when it is not there.
+std::string RequestHeader(const std::string& headers, const std::string& name) {
+  for (size_t pos = 0; pos < headers.size();) {
+    const size_t end = headers.find("\r\n", pos);
+    const std::string line =
+        headers.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+    pos = end == std::string::npos ? headers.size() : end + 2;
+    const size_t colon = line.find(':');
+    if (colon != name.size()) continue;
+    bool same = true;
+    for (size_t i = 0; i < colon && same; ++i)
+      same = std::tolower(static_cast<unsigned char>(line[i])) ==
+             std::tolower(static_cast<unsigned char>(name[i]));
+    if (!same) continue;
+    const size_t start = line.find_first_not_of(' ', colon + 1);
+    return start == std::string::npos ? std::string() : line.substr(start);
+  }
+  return std::string();
 }
 
 }  // namespace
@@ -98,6 +126,17 @@ void HttpTestServer::Serve(const std::string& path, Generator generator) {
 
 std::string HttpTestServer::Url(const std::string& path) const {
   return "http://127.0.0.1:" + std::to_string(port_) + path;
+}
+
+int HttpTestServer::NotModifiedHits(const std::string& path) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const auto it = notModified_.find(path);
+  return it == notModified_.end() ? 0 : it->second;
+}
+
+int HttpTestServer::MostAtOnce() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return mostAtOnce_;
 }
 
 int HttpTestServer::Hits(const std::string& path) const {
@@ -164,6 +203,24 @@ void HttpTestServer::HandleConnection(int fd) {
     response.status = 404;
     response.body = "no such path";
   }
+  const std::string headers = request.substr(lineEnd + 2);
+  const std::string etag = RequestHeader(headers, "If-None-Match");
+  const std::string since = RequestHeader(headers, "If-Modified-Since");
+  if (!response.etag.empty()) response.headers.emplace_back("ETag", response.etag);
+  if (!response.lastModified.empty()) {
+    response.headers.emplace_back("Last-Modified", response.lastModified);
+  }
+  if ((!response.etag.empty() && etag == response.etag) ||
+      (!response.lastModified.empty() && since == response.lastModified)) {
+    response.status = 304;
+    response.body.clear();
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++notModified_[path];
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    mostAtOnce_ = std::max(mostAtOnce_, ++answering_);
+  }
   Answer(fd, response);
 }
 
@@ -178,6 +235,12 @@ void HttpTestServer::Pause(int ms) const {
 
 void HttpTestServer::Answer(int fd, const Response& r) {
   Pause(r.delayMs);
+  {
+    // Counted until the answer starts: a client that has its answer may already have asked
+    // again before this thread sees its connection close.
+    std::lock_guard<std::mutex> lock(mutex_);
+    --answering_;
+  }
   if (r.stall) {
     while (!Stopping() && PeerStillThere(fd, 50)) {
     }

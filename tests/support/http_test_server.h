@@ -2,7 +2,7 @@
 
 // A small HTTP/1.1 server on 127.0.0.1 for the tests' own use. Each path answers as its
 // Response says: with or without a length, in blocks, closing early, stalling, or without end.
-// Every answer closes the connection. Requests are counted per path.
+// Every answer closes the connection. Requests are counted per path, and so are the 304 answers.
 
 #include <atomic>
 #include <condition_variable>
@@ -30,6 +30,10 @@ class HttpTestServer {
     bool stall = false;    // read the request, then answer nothing until the client goes away
     bool endless = false;  // after the headers, send blocks of the body until the client goes
     int delayMs = 0;       // wait this long before answering
+    // Sent as ETag / Last-Modified when not empty; a request whose If-None-Match or
+    // If-Modified-Since matches is answered 304 with no body instead.
+    std::string etag;
+    std::string lastModified;
   };
   using Generator = std::function<Response()>;
 
@@ -46,6 +50,9 @@ class HttpTestServer {
   std::string Url(const std::string& path) const;
   int Port() const { return port_; }
   int Hits(const std::string& path) const;
+  int NotModifiedHits(const std::string& path) const;
+  // The most requests that were waiting for their answers at one time, over all paths.
+  int MostAtOnce() const;
   // The header block of the last request for `path`.
   std::string LastRequestHeaders(const std::string& path) const;
 
@@ -65,6 +72,9 @@ class HttpTestServer {
   mutable std::mutex mutex_;
   std::map<std::string, Generator> routes_;
   std::map<std::string, int> hits_;
+  std::map<std::string, int> notModified_;
+  int answering_ = 0;
+  int mostAtOnce_ = 0;
   std::map<std::string, std::string> lastHeaders_;
   std::vector<std::thread> connections_;
 };

@@ -1,0 +1,216 @@
+#include "opml.h"
+
+#include <fstream>
+#include <iterator>
+#include <set>
+
+#include <tinyxml.h>
+
+#include "platform/code_page.h"
+#include "platform/text.h"
+#include "store/store_texts.h"
+#include "store/xml_nesting.h"
+
+namespace {
+
+constexpr size_t kPadding = 16;  // see the feed parser: TinyXML may step past the end
+
+const std::string& NotOpml() {
+  static const std::string text = Utf8ToAnsi("不是有效的OPML文件。", true);
+  return text;
+}
+
+const char* AttributeOf(const TiXmlElement& e, const char* name) {
+  const char* value = e.Attribute(name);
+  return value && *value ? value : nullptr;
+}
+
+// An outline with neither address nor a type of an address (a feed without xmlUrl, a link).
+bool IsGroup(const TiXmlElement& e) {
+  if (AttributeOf(e, "url")) return false;
+  const char* type = AttributeOf(e, "type");
+  return !type || !(EqualsNoCase(type, "rss") || EqualsNoCase(type, "link") ||
+                    EqualsNoCase(type, "include"));
+}
+
+// What one pass over the outlines adds: into a copy of the tree, so a failure changes nothing.
+class Importer {
+ public:
+  Importer(ChannelTree& tree, int ttu, int maxSave, OpmlImportResult& result)
+      : tree_(tree), ttu_(ttu), maxSave_(maxSave), result_(result) {
+    for (const ChannelEntry& entry : tree.entries) {
+      if (entry.bDeleted == 0) known_.insert(entry.strLink);
+    }
+  }
+
+  // `group` null: the top level, where channels go into the default group.
+  void Outlines(const TiXmlElement& parent, ChannelTreeNode* group) {
+    for (const TiXmlElement* e = parent.FirstChildElement("outline"); e;
+         e = e->NextSiblingElement("outline")) {
+      if (const char* url = AttributeOf(*e, "xmlUrl")) {
+        Channel(*e, Trim(Utf8ToAnsi(url, true)), group ? group : &DefaultGroup());
+        // Outlines under a channel's are rare; their channels are not lost.
+        Outlines(*e, group);
+      } else if (IsGroup(*e)) {
+        const char* text = AttributeOf(*e, "text");
+        if (!text) text = AttributeOf(*e, "title");
+        ChannelTreeNode& child = Group(text ? Utf8ToAnsi(text, true) : std::string(), group);
+        Outlines(*e, &child);
+      }
+    }
+  }
+
+ private:
+  // A group found or made here is used only while nothing is appended to its own siblings,
+  // so the reference into the tree stays valid.
+  ChannelTreeNode& Group(const std::string& name, ChannelTreeNode* parent) {
+    std::vector<ChannelTreeNode>& siblings = parent ? parent->children : tree_.roots;
+    for (ChannelTreeNode& node : siblings) {
+      if (node.isGroup && node.name == name) return node;
+    }
+    ++result_.groupsAdded;
+    return tree_.AddGroup(name, true, parent);
+  }
+
+  ChannelTreeNode& DefaultGroup() { return Group(OpmlDefaultGroupName(), nullptr); }
+
+  void Channel(const TiXmlElement& e, const std::string& url, ChannelTreeNode* group) {
+    if (url.empty()) return;
+    if (!known_.insert(url).second) {
+      ++result_.duplicatesSkipped;
+      return;
+    }
+    const char* name = AttributeOf(e, "text");
+    if (!name) name = AttributeOf(e, "title");
+    ChannelEntry entry;
+    entry.strName = name ? Trim(Utf8ToAnsi(name, true)) : url;
+    entry.strLink = url;
+    entry.nTTU = ttu_;
+    entry.nMaxNewsNum = maxSave_;
+    tree_.AddChannel(entry, group);
+    ++result_.channelsAdded;
+  }
+
+  ChannelTree& tree_;
+  const int ttu_;
+  const int maxSave_;
+  OpmlImportResult& result_;
+  std::set<std::string> known_;
+};
+
+void AppendEscaped(std::string& out, const std::string& text) {
+  for (const char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\n':
+        out += "&#10;";
+        break;
+      case '\r':
+        out += "&#13;";
+        break;
+      case '\t':
+        out += "&#9;";
+        break;
+      default:
+        if (static_cast<unsigned char>(c) >= 0x20) out += c;
+    }
+  }
+}
+
+void AppendAttribute(std::string& out, const char* name, const std::string& codePageText) {
+  out += ' ';
+  out += name;
+  out += "=\"";
+  AppendEscaped(out, AnsiToUtf8(codePageText));
+  out += '"';
+}
+
+void WriteNodes(const std::vector<ChannelTreeNode>& nodes, const ChannelEntries& entries,
+                const std::string& indent, std::string& out) {
+  for (const ChannelTreeNode& node : nodes) {
+    if (node.isGroup) {
+      out += indent + "<outline";
+      AppendAttribute(out, "text", node.name);
+      AppendAttribute(out, "title", node.name);
+      if (node.children.empty()) {
+        out += " />\n";
+        continue;
+      }
+      out += ">\n";
+      WriteNodes(node.children, entries, indent + "  ", out);
+      out += indent + "</outline>\n";
+      continue;
+    }
+    if (node.entry < 0 || node.entry >= static_cast<int>(entries.size())) continue;
+    const ChannelEntry& entry = entries[static_cast<size_t>(node.entry)];
+    if (entry.bDeleted != 0) continue;
+    out += indent + "<outline type=\"rss\"";
+    AppendAttribute(out, "text", entry.strName);
+    AppendAttribute(out, "title", entry.strName);
+    AppendAttribute(out, "xmlUrl", entry.strLink);
+    out += " />\n";
+  }
+}
+
+}  // namespace
+
+const std::string& OpmlDefaultGroupName() {
+  static const std::string name = Utf8ToAnsi("我的收藏夹", true);
+  return name;
+}
+
+OpmlImportResult ImportOpml(const std::string& text, ChannelTree& tree, int ttu, int maxSave) {
+  OpmlImportResult result;
+  std::string utf8 = IsValidUtf8(text) ? text : AnsiToUtf8(text);
+  utf8.resize(std::char_traits<char>::length(utf8.c_str()));
+  if (!XmlDepthWithin(utf8)) {
+    result.error = NotOpml();
+    return result;
+  }
+  utf8.append(kPadding, '\0');
+  TiXmlDocument doc;
+  doc.SetTabSize(0);
+  doc.Parse(utf8.c_str(), nullptr, TIXML_ENCODING_UTF8);
+  const TiXmlElement* opml = doc.Error() ? nullptr : doc.FirstChildElement("opml");
+  const TiXmlElement* body = opml ? opml->FirstChildElement("body") : nullptr;
+  if (!body) {
+    result.error = NotOpml();
+    return result;
+  }
+  ChannelTree copy = tree;
+  Importer(copy, ttu, maxSave, result).Outlines(*body, nullptr);
+  tree = std::move(copy);
+  return result;
+}
+
+OpmlImportResult ImportOpmlFile(const std::string& path, ChannelTree& tree, int ttu, int maxSave) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    OpmlImportResult result;
+    result.error = store_texts::ReadFileFailed();
+    return result;
+  }
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  return ImportOpml(text, tree, ttu, maxSave);
+}
+
+std::string ExportOpml(const ChannelTree& tree) {
+  std::string out =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<opml version=\"2.0\">\n  <head>\n"
+      "    <title>砾舟RSS阅读器</title>\n  </head>\n";
+  if (tree.roots.empty()) return out + "  <body />\n</opml>\n";
+  out += "  <body>\n";
+  WriteNodes(tree.roots, tree.entries, "    ", out);
+  return out + "  </body>\n</opml>\n";
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+// OPML 2.0 subscription lists, to and from the channel tree, with no Qt.
+//
+//   <opml version="2.0">
+//     <head><title>砾舟RSS阅读器</title></head>
+//     <body>
+//       <outline text="科技" title="科技">                       a group; its children in order
+//         <outline type="rss" text="新闻" title="新闻" xmlUrl="http://example.com/rss"/>
+//       </outline>
+//     </body>
+//   </opml>
+//
+// Import: an outline with an xmlUrl is a channel (named by text, else title, else its address);
+// one without xmlUrl, url or the type of either is a group, merged into a group of the same name at
+// the same place when there is one. Channels outside every group go into "我的收藏夹". A channel
+// whose address the tree (or the file, earlier) holds already is skipped and counted. Nothing is
+// downloaded. A file in UTF-8 is read as UTF-8; any other is taken to be in the code page.
+
+#include <string>
+
+#include "store/channel_tree.h"
+
+struct OpmlImportResult {
+  std::string error;  // code page; empty on success, and then the tree holds the new nodes
+  int channelsAdded = 0;
+  int duplicatesSkipped = 0;
+  int groupsAdded = 0;
+};
+
+// Adds the channels of the OPML text to `tree`, each with interval `ttu` and item limit
+// `maxSave` (the settings' TTU and MaxSave). On error the tree is as it was.
+OpmlImportResult ImportOpml(const std::string& text, ChannelTree& tree, int ttu, int maxSave);
+// The same, reading the file at `path`.
+OpmlImportResult ImportOpmlFile(const std::string& path, ChannelTree& tree, int ttu, int maxSave);
+
+// The tree as OPML 2.0 text (UTF-8), groups nested, channels of deleted records left out.
+std::string ExportOpml(const ChannelTree& tree);
+
+// The group top-level channels are imported into.
+const std::string& OpmlDefaultGroupName();

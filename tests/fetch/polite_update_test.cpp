@@ -1,0 +1,353 @@
+// The update worker as a polite client: conditional requests and their 304s, servers that ask
+// for a pause, and channels fetched ahead in parallel with the messages of one at a time.
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "fetch/update_controller.h"
+#include "fetch/update_test_support.h"
+#include "fetch/update_worker.h"
+#include "store/data_file_name.h"
+#include "store/http_validators.h"
+#include "support/http_test_server.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+constexpr std::time_t kNewYear2025 = 1735689600;  // 2025-01-01 00:00:00 UTC
+
+void Store(const std::string& url, const std::vector<std::string>& links) {
+  CRssDoc doc;
+  ASSERT_EQ(doc.Load(url, FeedWithLinks(links), 500), "");
+  ASSERT_EQ(doc.Save(), "");
+}
+
+HttpTestServer::Response Feed(const std::vector<std::string>& links, const std::string& etag = "") {
+  HttpTestServer::Response r;
+  r.body = FeedWithLinks(links);
+  r.etag = etag;
+  return r;
+}
+
+class PoliteUpdateTest : public ::testing::Test {
+ protected:
+  Lines Run(ChannelEntries entries, size_t ahead = 8,
+            std::shared_ptr<std::atomic<bool>> stop = nullptr) {
+    RecordingFrame frame;
+    auto job = std::make_unique<UpdateJob>();
+    job->pFrame = &frame;
+    job->pEntries = std::make_unique<ChannelEntries>(std::move(entries));
+    job->backoff = backoff_;
+    job->fetchAhead = ahead;
+    job->stopRequested = stop;
+    UpdateThreadProc(std::move(job));
+    return frame.Lines();
+  }
+
+  HttpTestServer server_;
+  std::time_t now_ = kNewYear2025;
+  std::shared_ptr<FetchBackoff> backoff_ = std::make_shared<FetchBackoff>([this] { return now_; });
+};
+
+class ConditionalUpdateTest : public PoliteUpdateTest {
+ protected:
+  StateFolder state_;
+};
+
+TEST_F(ConditionalUpdateTest, UnchangedFeedIsASuccessWithNothingNewAndNoParse) {
+  const std::string url = server_.Url("/a.xml");
+  server_.Serve("/a.xml", Feed({"http://x/1", "http://x/2"}, "\"v1\""));
+  Store(url, {"http://x/1"});
+  const Lines first = Run({Channel("甲", url)});
+  EXPECT_EQ(first,
+            (Lines{"1125 0 0", "1128 0 1", "1126 " + url + " 2 2", "1127 0", "1125 0 1", "1129"}));
+  HttpValidators stored;
+  ASSERT_TRUE(ReadHttpValidators(url, "", stored));
+  EXPECT_EQ(stored.etag, "\"v1\"");
+
+  // The feed changes behind the same ETag: a 304 keeps the stored items, the header too.
+  server_.Serve("/a.xml", Feed({"http://x/3"}, "\"v1\""));
+  EXPECT_EQ(Run({Channel("甲", url)}),
+            (Lines{"1125 0 0", "1126 " + url + " 2 2", "1127 0", "1125 0 1", "1129"}));
+  EXPECT_EQ(server_.NotModifiedHits("/a.xml"), 1);
+  EXPECT_NE(server_.LastRequestHeaders("/a.xml").find("If-None-Match: \"v1\""), std::string::npos);
+}
+
+// When the validators are not to be trusted, nothing is sent and the feed comes whole.
+TEST_F(ConditionalUpdateTest, ValidatorsAreDroppedWhenTheyNoLongerDescribeTheDataFile) {
+  const std::string url = server_.Url("/a.xml");
+  server_.Serve("/a.xml", Feed({"http://x/1", "http://x/2"}, "\"v1\""));
+  struct Case {
+    const char* what;
+    std::function<void(ChannelEntry&)> change;
+    const char* second;  // the second message
+  } cases[] = {
+      {"the encoding choice changed", [](ChannelEntry& e) { e.strEncoding = "UTF-8"; }, "1128 0 1"},
+      // A channel without a data file announces nothing.
+      {"the data file is missing", [&](ChannelEntry&) { std::remove(DataFilePath(url).c_str()); },
+       "1126"},
+      // Letter case is no part of a data-file name.
+      {"another address of the same data file wrote them",
+       [&](ChannelEntry&) {
+         ASSERT_TRUE(WriteHttpValidators(server_.Url("/A.xml"), "", HttpValidators{"\"v1\"", ""}));
+         ASSERT_EQ(HttpValidatorsPath(server_.Url("/A.xml")), HttpValidatorsPath(url));
+       },
+       "1128 0 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Store(url, {"http://x/1"});
+    ASSERT_TRUE(WriteHttpValidators(url, "", HttpValidators{"\"v1\"", ""}));
+    ChannelEntry entry = Channel("甲", url);
+    c.change(entry);
+    const int before = server_.NotModifiedHits("/a.xml");
+    const Lines lines = Run({entry});
+    EXPECT_EQ(server_.NotModifiedHits("/a.xml"), before);
+    EXPECT_EQ(server_.LastRequestHeaders("/a.xml").find("If-None-Match"), std::string::npos);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[1].substr(0, std::strlen(c.second)), c.second);
+    // The whole answer's validators replace them.
+    HttpValidators stored;
+    EXPECT_TRUE(ReadHttpValidators(url, entry.strEncoding, stored));
+  }
+}
+
+TEST_F(ConditionalUpdateTest, UnreadableDataFileAfterA304IsRebuiltFromTheWholeFeed) {
+  const std::string url = server_.Url("/a.xml");
+  server_.Serve("/a.xml", Feed({"http://x/1", "http://x/2"}, "\"v1\""));
+  Store(url, {"http://x/1", "http://x/2"});
+  ASSERT_TRUE(WriteHttpValidators(url, "", HttpValidators{"\"v1\"", ""}));
+  const std::string bytes = ReadFileBytes(DataFilePath(url));
+  WriteFileBytes(DataFilePath(url), bytes.substr(0, bytes.size() - 5));
+  EXPECT_EQ(Run({Channel("坏", url)}),
+            (Lines{"1125 0 0", "1128 0 2", "1126 " + url + " 2 2", "1127 0", "1125 0 1", "1129"}));
+  EXPECT_EQ(server_.Hits("/a.xml"), 2);
+  EXPECT_EQ(server_.NotModifiedHits("/a.xml"), 1);
+}
+
+TEST_F(ConditionalUpdateTest, ValidatorsAreWrittenOnlyWhenTheSaveSucceeded) {
+  const std::string url = server_.Url("/a.xml");
+  server_.Serve("/a.xml", Feed({"http://x/1"}, "\"v2\""));
+  Store(url, {"http://x/0"});
+  ASSERT_TRUE(WriteHttpValidators(url, "", HttpValidators{"\"v1\"", ""}));
+  chmod(DataFilePath(url).c_str(), 0444);  // read-only: the save fails
+  Run({Channel("只读", url)});
+  HttpValidators stored;
+  EXPECT_FALSE(ReadHttpValidators(url, "", stored));
+  chmod(DataFilePath(url).c_str(), 0644);
+  Run({Channel("只读", url)});
+  ASSERT_TRUE(ReadHttpValidators(url, "", stored));
+  EXPECT_EQ(stored.etag, "\"v2\"");
+}
+
+class RetryAfterTest : public PoliteUpdateTest {
+ protected:
+  StateFolder state_;
+  TzGuard tz_{"UTC"};
+};
+
+TEST_F(RetryAfterTest, AServerAskingForAPauseIsLeftAloneUntilThen) {
+  struct Case {
+    int status;
+    const char* retryAfter;
+    const char* until;
+  } cases[] = {
+      {429, "120", "2025/01/01 00:02:00"},
+      {503, "Wed, 01 Jan 2025 01:00:00 GMT", "2025/01/01 01:00:00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.retryAfter);
+    now_ = kNewYear2025;
+    const std::string path = "/busy" + std::to_string(c.status);
+    const std::string url = server_.Url(path);
+    Store(url, {});
+    HttpTestServer::Response busy;
+    busy.status = c.status;
+    busy.body = "<html>busy</html>";
+    busy.headers = {{"Retry-After", c.retryAfter}};
+    server_.Serve(path, busy);
+    const Lines skipped{
+        "1125 0 0", std::string("1132 更新频道\"忙\"暂停：服务器要求在") + c.until + "之后再试。",
+        "1125 0 1", "1129"};
+    EXPECT_EQ(Run({Channel("忙", url)}), skipped);
+    EXPECT_EQ(Run({Channel("忙", url)}), skipped);  // not asked again
+    EXPECT_EQ(server_.Hits(path), 1);
+
+    now_ += 3601;
+    server_.Serve(path, Feed({"http://x/1"}));
+    Run({Channel("忙", url)});
+    EXPECT_EQ(server_.Hits(path), 2);
+  }
+}
+
+TEST_F(RetryAfterTest, WithoutAUsableRetryAfterTheAnswerIsReadAsBefore) {
+  for (const char* retryAfter : {"", "soon", "0", "Tue, 31 Dec 2024 23:00:00 GMT"}) {
+    HttpTestServer::Response busy;
+    busy.status = 503;
+    busy.body = "<html>busy</html>";
+    if (*retryAfter) busy.headers = {{"Retry-After", retryAfter}};
+    server_.Serve("/busy", busy);
+    EXPECT_EQ(
+        Run({Channel("忙", server_.Url("/busy"))}),
+        (Lines{"1125 0 0", "1132 更新频道\"忙\"失败！不是有效RSS文件格式。", "1125 0 1", "1129"}))
+        << retryAfter;
+  }
+}
+
+TEST_F(RetryAfterTest, ThePauseHoldsForBothSlotsOfTheFrame) {
+  HttpTestServer::Response busy;
+  busy.status = 429;
+  busy.headers = {{"Retry-After", "600"}};
+  server_.Serve("/busy", busy);
+  RecordingFrame frame;
+  UpdateController controller(frame, backoff_);
+  CRssDoc curDoc;
+  const ChannelEntries entries{Channel("忙", server_.Url("/busy"), 0)};
+  ASSERT_TRUE(controller.OnUpdateAll(entries, curDoc));
+  ASSERT_TRUE(Eventually([&] { return !controller.AnyBusy(); }));
+  ASSERT_TRUE(controller.StartAutoUpdateAll(entries, curDoc));
+  ASSERT_TRUE(Eventually([&] { return !controller.AnyBusy(); }));
+  EXPECT_EQ(server_.Hits("/busy"), 1);
+  const Lines lines = frame.Lines();
+  ASSERT_EQ(lines.size(), 8u);
+  EXPECT_EQ(lines[1], lines[5]);
+}
+
+// The same channels and state, fetched one at a time and eight at a time, give the same
+// messages in the same order.
+TEST_F(PoliteUpdateTest, ParallelFetchingSendsTheMessagesOfOneAtATime) {
+  HttpTestServer::Response slow = Feed({"http://s/1", "http://s/2"});
+  slow.delayMs = 150;
+  server_.Serve("/slow.xml", slow);
+  server_.Serve("/fast.xml", Feed({"http://f/1", "http://f/2", "http://f/3"}));
+  server_.Serve("/cond.xml", Feed({"http://c/9"}, "\"c\""));
+  server_.Serve("/new.xml", Feed({"http://n/1"}));
+  HttpTestServer::Response page;
+  page.status = 404;
+  page.body = "<html>gone</html>";
+  server_.Serve("/page", page);
+  HttpTestServer::Response busy;
+  busy.status = 429;
+  busy.headers = {{"Retry-After", "60"}};
+  server_.Serve("/busy", busy);
+  const int closedPort = [] {
+    HttpTestServer gone;
+    return gone.Port();
+  }();
+  const std::string offline = "http://127.0.0.1:" + std::to_string(closedPort) + "/rss";
+  // A second host for the same server, so that the per-host limit is not all there is.
+  const std::string other = "http://localhost:" + std::to_string(server_.Port());
+
+  auto runIn = [&](size_t ahead) {
+    StateFolder state;
+    backoff_ = std::make_shared<FetchBackoff>([this] { return now_; });
+    Store(server_.Url("/slow.xml"), {"http://s/1"});
+    Store(server_.Url("/fast.xml"), {"http://f/1"});
+    Store(other + "/fast.xml", {"http://f/1"});
+    Store(server_.Url("/cond.xml"), {"http://c/1", "http://c/2"});
+    EXPECT_TRUE(WriteHttpValidators(server_.Url("/cond.xml"), "", HttpValidators{"\"c\"", ""}));
+    ChannelEntry skippedRecord = Channel("未选", server_.Url("/fast.xml"), 0);
+    return Run(
+        {
+            Channel("慢", server_.Url("/slow.xml")),
+            Channel("快", server_.Url("/fast.xml")),
+            Channel("断网", offline),
+            Channel("未改", server_.Url("/cond.xml")),
+            skippedRecord,
+            Channel("网页", server_.Url("/page")),
+            Channel("忙", server_.Url("/busy")),
+            Channel("新", server_.Url("/new.xml")),
+            Channel("慢二", other + "/slow.xml"),
+            Channel("快又", server_.Url("/fast.xml")),  // the same address again
+            Channel("忙又", server_.Url("/busy")),      // skipped without asking
+            Channel("快三", other + "/fast.xml"),
+        },
+        ahead);
+  };
+  const Lines serial = runIn(1);
+  const int serialHits = server_.Hits("/busy");
+  const Lines parallel = runIn(8);
+  EXPECT_EQ(parallel, serial);
+  EXPECT_EQ(server_.Hits("/busy"), 2 * serialHits);
+  ASSERT_EQ(serial.size(), 44u);
+  EXPECT_EQ(serial[14], "1126 " + server_.Url("/cond.xml") + " 2 2");  // the 304
+  EXPECT_NE(serial[21].find("\"忙\"暂停"), std::string::npos);
+  EXPECT_EQ(serial[32], "1126 " + server_.Url("/fast.xml") + " 3 3");  // nothing new now
+  EXPECT_NE(serial[36].find("\"忙又\"暂停"), std::string::npos);
+}
+
+TEST_F(PoliteUpdateTest, AtMostSixAtOnceFromOneHostAndEightInAll) {
+  HttpTestServer::Response slow = Feed({"http://s/1"});
+  slow.delayMs = 100;
+  ChannelEntries oneHost;
+  ChannelEntries twoHosts;
+  for (int i = 0; i < 12; ++i) {
+    const std::string path = "/slow" + std::to_string(i) + ".xml";
+    server_.Serve(path, slow);
+    oneHost.push_back(Channel("慢", server_.Url(path)));
+    twoHosts.push_back(Channel(
+        "慢",
+        (i % 2 ? "http://localhost:" + std::to_string(server_.Port()) + path : server_.Url(path))));
+  }
+  {
+    StateFolder state;
+    Run(oneHost);
+    EXPECT_LE(server_.MostAtOnce(), 6);
+    EXPECT_GE(server_.MostAtOnce(), 2);
+  }
+  HttpTestServer second;
+  for (int i = 0; i < 12; ++i)
+    second.Serve("/slow" + std::to_string(i) + ".xml", slow);
+  for (ChannelEntry& e : twoHosts) {
+    const size_t path = e.strLink.find("/slow");
+    const bool local = e.strLink.find("localhost") != std::string::npos;
+    e.strLink = (local ? "http://localhost:" + std::to_string(second.Port())
+                       : "http://127.0.0.1:" + std::to_string(second.Port())) +
+                e.strLink.substr(path);
+  }
+  StateFolder state;
+  Run(twoHosts);
+  EXPECT_LE(second.MostAtOnce(), 8);
+}
+
+TEST_F(PoliteUpdateTest, StoppingAbandonsThePrefetchedChannels) {
+  StateFolder state;
+  ChannelEntries entries;
+  for (int i = 0; i < 5; ++i) {
+    const std::string path = "/f" + std::to_string(i) + ".xml";
+    server_.Serve(path, Feed({"http://x/" + std::to_string(i)}));
+    entries.push_back(Channel("频道", server_.Url(path)));
+  }
+  auto stop = std::make_shared<std::atomic<bool>>(false);
+  class StoppingFrame : public FrameMessageSink {
+   public:
+    explicit StoppingFrame(std::atomic<bool>& stop) : stop_(stop) {}
+    void SendToFrame(FrameMessage m) override {
+      if (m.msg == WM_CHANNEL_UPDATING && m.lParam == 0) stop_ = true;
+      inner.SendToFrame(std::move(m));
+    }
+    RecordingFrame inner;
+
+   private:
+    std::atomic<bool>& stop_;
+  } frame(*stop);
+  auto job = std::make_unique<UpdateJob>();
+  job->pFrame = &frame;
+  job->pEntries = std::make_unique<ChannelEntries>(entries);
+  job->stopRequested = stop;
+  UpdateThreadProc(std::move(job));
+  const Lines lines = frame.inner.Lines();
+  EXPECT_EQ(lines.front(), "1125 0 0");
+  EXPECT_EQ(lines.back(), "1129");
+  EXPECT_EQ(lines.size(), 5u);  // channel 0 (fetched twice: no data file yet) alone
+  for (size_t i = 1; i < entries.size(); ++i) {
+    EXPECT_FALSE(FileExists(DataFilePath(entries[i].strLink))) << i;
+  }
+}
+
+}  // namespace
