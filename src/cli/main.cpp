@@ -9,9 +9,9 @@
 
 #include "cli/cli_args.h"
 #include "cli/feed_commands.h"
-#include "cli/subscribe_commands.h"
-#include "cli/search_command.h"
 #include "cli/opml_commands.h"
+#include "cli/search_command.h"
+#include "cli/subscribe_commands.h"
 #include "cli/tree_commands.h"
 #include "fetch/download.h"
 #include "platform/paths.h"
