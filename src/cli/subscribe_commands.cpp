@@ -5,6 +5,8 @@
 #include <iostream>
 #include <string>
 
+#include <strings.h>
+
 #include "fetch/download.h"
 #include "platform/code_page.h"
 #include "platform/paths.h"
@@ -13,12 +15,13 @@
 #include "store/channel_tree.h"
 #include "store/data_file_lock.h"
 #include "store/data_file_name.h"
+#include "store/http_validators.h"
 #include "store/rss_doc.h"
 
 namespace {
 
 const char kAddSynopsis[] =
-    "add URL [--name NAME] [--group GROUP] [--interval MINUTES] [--limit N]";
+    "add URL [--name NAME] [--group GROUP] [--interval MINUTES] [--limit N] [--encoding NAME]";
 const char kDefaultGroup[] = "我的收藏夹";
 const int kIntervals[] = {15, 30, 60, 120, 240, 360, 720, 1440};
 constexpr int kMinItems = 10;
@@ -91,6 +94,22 @@ bool TakeIndex(const std::string& text, const ChannelTree& tree, int& index) {
   return ParseInt(text, index) && index >= 0 && index < static_cast<int>(tree.entries.size());
 }
 
+// The value kept for an encoding named on the command line: a choice's value in any case, or
+// "auto" / "自动" for the automatic choice (empty).
+bool EncodingChoiceValue(const std::string& name, std::string& value) {
+  if (name == "auto" || name == "自动") {
+    value.clear();
+    return true;
+  }
+  for (const EncodingChoice& choice : kEncodingChoices) {
+    if (*choice.value && strcasecmp(name.c_str(), choice.value) == 0) {
+      value = choice.value;
+      return true;
+    }
+  }
+  return false;
+}
+
 bool SaveTree(const ChannelTree& tree) {
   if (SaveChannelTree(tree, ChannelTreePath())) return true;
   std::cerr << "无法写入 " << ChannelTreePath() << "\n";
@@ -109,7 +128,14 @@ int CmdAdd(CliArgs& args) {
   args.TakeOption("--group", group, ok);
   TakeNumber(args, "--interval", interval, ok);
   TakeNumber(args, "--limit", limit, ok);
+  std::string encodingName;
+  const bool encodingGiven = args.TakeOption("--encoding", encodingName, ok);
   if (!ok || args.Rest().size() != 1) return Usage(kAddSynopsis);
+  std::string encoding;
+  if (encodingGiven && !EncodingChoiceValue(encodingName, encoding)) {
+    std::cerr << "编码只能是 自动 (auto)、UTF-8、GB18030、Big5 或 windows-1252。\n";
+    return 2;
+  }
   if (std::find(std::begin(kIntervals), std::end(kIntervals), interval) == std::end(kIntervals)) {
     std::cerr << "更新间隔只能是 15、30、60、120、240、360、720 或 1440 分钟。\n";
     return 2;
@@ -133,11 +159,13 @@ int CmdAdd(CliArgs& args) {
   if (address.compare(0, 4, "http") != 0) address = "http://" + address;
 
   std::string text;
-  if (!DownloadUrl(address, text, nullptr))
+  std::string contentType;
+  if (!DownloadUrl(address, text, nullptr, contentType))
     return Fail(Utf8ToAnsi("连接失败！请查看网络连接稍后再试。", true));
   CRssDoc doc;
   doc.m_strUrl = address;
-  const std::string error = doc.Parse(std::move(text));
+  doc.m_strEncoding = encoding;
+  const std::string error = doc.Parse(std::move(text), contentType);
   if (!error.empty()) return Fail(error);
 
   // The data file first: config.xml never names a channel whose file is not there yet.
@@ -151,6 +179,7 @@ int CmdAdd(CliArgs& args) {
   entry.nAllNewsNum = entry.nUnReadNewsNum = std::min(doc.GetItemCount(), limit);
   entry.nTTU = interval;
   entry.nMaxNewsNum = limit;
+  entry.strEncoding = encoding;
   const std::string groupName = group.empty() ? Utf8ToAnsi(kDefaultGroup, true) : FromArg(group);
   ChannelTreeNode* into = nullptr;
   for (ChannelTreeNode& node : tree.roots) {
@@ -187,6 +216,7 @@ int CmdRemove(CliArgs& args) {
   {
     DataFileLock fileLock(path);
     std::remove(path.c_str());
+    RemoveHttpValidators(entry.strLink);
   }
   std::cout << "已删除频道 " << AnsiToUtf8(entry.strName) << "\n";
   return 0;

@@ -10,6 +10,7 @@
 #include "chrome/message_box.h"
 #include "dialogs/dialog_fields.h"
 #include "platform/qt_text.h"
+#include "store/channel_entry.h"
 
 CChannelPropDlg::CChannelPropDlg(MessageBox& messages, QWidget* parent)
     : QDialog(parent),
@@ -17,13 +18,17 @@ CChannelPropDlg::CChannelPropDlg(MessageBox& messages, QWidget* parent)
       m_editName(new QLineEdit(this)),
       m_editAddress(new QLineEdit(this)),
       m_comboInterval(new QComboBox(this)),
-      m_editMaxItems(new QLineEdit(this)) {
+      m_editMaxItems(new QLineEdit(this)),
+      m_comboEncoding(new QComboBox(this)) {
   setObjectName(QStringLiteral("dialog103"));
   setWindowTitle(QStringLiteral("频道属性"));
   m_editName->setObjectName(QStringLiteral("edit1003"));
   m_editAddress->setObjectName(QStringLiteral("edit1004"));
   m_comboInterval->setObjectName(QStringLiteral("combo1014"));
   m_editMaxItems->setObjectName(QStringLiteral("edit1015"));
+  m_comboEncoding->setObjectName(QStringLiteral("comboEncoding"));
+  for (const EncodingChoice& choice : kEncodingChoices)
+    m_comboEncoding->addItem(QString::fromUtf8(choice.label), QString::fromUtf8(choice.value));
   dialog_fields::FillIntervalCombo(m_comboInterval);
   dialog_fields::MakeDigitsOnly(m_editMaxItems);
   m_editAddress->setMinimumWidth(300);
@@ -34,6 +39,7 @@ CChannelPropDlg::CChannelPropDlg(MessageBox& messages, QWidget* parent)
   form->addRow(QStringLiteral("频道地址："), m_editAddress);
   form->addRow(QStringLiteral("更新间隔："), m_comboInterval);
   form->addRow(QStringLiteral("保存条目："), m_editMaxItems);
+  form->addRow(QStringLiteral("编码："), m_comboEncoding);
   layout->addLayout(form);
   layout->addWidget(dialog_fields::MakeRule(this));
   auto* buttons = new QDialogButtonBox(this);
@@ -57,6 +63,8 @@ void CChannelPropDlg::OnInitDialog() {
   m_editAddress->setText(ToQString(m_strAddress));
   m_editMaxItems->setText(QString::number(m_nMaxItems));
   m_comboInterval->setCurrentIndex(dialog_fields::IntervalPosition(m_nInterval));
+  const int encoding = m_comboEncoding->findData(QString::fromStdString(m_strEncoding));
+  m_comboEncoding->setCurrentIndex(encoding < 0 ? 0 : encoding);
   m_editName->setFocus();
 }
 
@@ -74,5 +82,6 @@ void CChannelPropDlg::accept() {
     return;
   }
   m_nInterval = dialog_fields::IntervalMinutes(m_comboInterval->currentIndex());
+  m_strEncoding = m_comboEncoding->currentData().toString().toStdString();
   QDialog::accept();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-// "频道属性": a channel's name, address, update interval and item limit. The caller sets the
+// "频道属性": a channel's name, address, update interval, item limit and the encoding its feed
+// is read in (for feeds that declare the wrong one). The caller sets the
 // four members before showing it; after OK they hold the user's values (name and address not
 // empty and not trimmed, the limit from 10 to 1000, the interval one of the eight).
 
@@ -25,6 +26,7 @@ class CChannelPropDlg : public QDialog {
   std::string m_strAddress;
   int m_nMaxItems = 0;
   int m_nInterval = 60;
+  std::string m_strEncoding;  // one of kEncodingChoices' values; empty: automatic
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -35,5 +37,6 @@ class CChannelPropDlg : public QDialog {
   QLineEdit* m_editAddress;
   QComboBox* m_comboInterval;
   QLineEdit* m_editMaxItems;
+  QComboBox* m_comboEncoding;
   bool m_bInitialised = false;
 };

@@ -25,6 +25,7 @@
 #include "store/channel_tree.h"
 #include "store/data_file_lock.h"
 #include "store/data_file_name.h"
+#include "store/http_validators.h"
 #include "store/item_removal.h"
 #include "views/gleanpost_view.h"
 #include "views/tree_view_ex.h"
@@ -177,6 +178,7 @@ void CMainFrame::DeleteTreeNode(QTreeWidgetItem* node) {
     const std::string path = DataFilePath(link);
     DataFileLock lock(path);
     std::remove(path.c_str());
+    RemoveHttpValidators(link);
   }
   ForgetDeletedCurrentDoc();
   UpdateCommandUI();
@@ -233,6 +235,7 @@ void CMainFrame::OnChannelProperties() {
   dialog.m_strAddress = selected->strLink;
   dialog.m_nMaxItems = selected->nMaxNewsNum;
   dialog.m_nInterval = selected->nTTU;
+  dialog.m_strEncoding = selected->strEncoding;
   if (dialog.exec() != QDialog::Accepted) return;
 
   if (dialog.m_strAddress == m_curDoc.m_strUrl) {
@@ -250,6 +253,8 @@ void CMainFrame::OnChannelProperties() {
   entry.strLink = dialog.m_strAddress;
   entry.nMaxNewsNum = dialog.m_nMaxItems;
   entry.nTTU = dialog.m_nInterval;
+  entry.strEncoding = dialog.m_strEncoding;  // the next update reads the feed in it
+  if (dialog.m_strAddress == m_curDoc.m_strUrl) m_curDoc.m_strEncoding = dialog.m_strEncoding;
   m_pTreeView->RelabelChannel(index);
   SaveTreeNow();
 }

@@ -135,6 +135,7 @@ void CMainFrame::LoadSelectedChannel(QTreeWidgetItem* previous) {
 
   const ChannelEntry& entry = entries[static_cast<size_t>(value)];
   m_curDoc.Clear();
+  m_curDoc.m_strEncoding = entry.strEncoding;  // a channel without a data file is downloaded
   m_curDoc.Load(entry.strLink, std::string(), entry.nMaxNewsNum);  // a failure lists nothing
   FillItemList(m_curDoc);
   m_pTreeView->UpdateChannelCounts(m_curDoc);
@@ -169,6 +170,7 @@ CRssDoc* CMainFrame::DocumentOfRow(uint32_t data, CRssDoc& temp) {
     if (!m_pTreeView || channel >= m_pTreeView->m_entries.size()) return nullptr;
     const ChannelEntry& entry = m_pTreeView->m_entries[channel];
     if (entry.bDeleted != 0) return nullptr;
+    temp.m_strEncoding = entry.strEncoding;
     temp.Load(entry.strLink, std::string(), entry.nMaxNewsNum);
     doc = &temp;
   }

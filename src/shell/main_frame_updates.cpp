@@ -124,6 +124,7 @@ void CMainFrame::OnChannelUpdated(intptr_t index) {
   if (!node || node != SelectedNode()) return;
   const ChannelEntry& entry = m_pTreeView->m_entries[static_cast<size_t>(index)];
   m_curDoc.Clear();
+  m_curDoc.m_strEncoding = entry.strEncoding;
   m_curDoc.Load(entry.strLink, std::string(), entry.nMaxNewsNum);
   FillItemList(m_curDoc);
   // A flag the user set after the worker merged is in the file but not in the worker's counts.

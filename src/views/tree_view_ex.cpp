@@ -9,6 +9,7 @@
 #include "platform/qt_text.h"
 #include "platform/text.h"
 #include "store/data_file_name.h"
+#include "store/http_validators.h"
 #include "store/rss_doc.h"
 #include "views/channel_tree_delegate.h"
 
@@ -95,7 +96,10 @@ void CTreeViewEx::MarkDeleted(QTreeWidgetItem* item, bool bDeleteFiles) {
   if (value >= 0 && value < static_cast<int>(m_entries.size())) {
     ChannelEntry& entry = m_entries[static_cast<size_t>(value)];
     entry.bDeleted = 1;
-    if (bDeleteFiles) std::remove(DataFilePath(entry.strLink).c_str());
+    if (bDeleteFiles) {
+      std::remove(DataFilePath(entry.strLink).c_str());
+      RemoveHttpValidators(entry.strLink);
+    }
   }
   for (int i = 0; i < item->childCount(); ++i)
     MarkDeleted(item->child(i), bDeleteFiles);

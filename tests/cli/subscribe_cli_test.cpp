@@ -232,3 +232,35 @@ TEST_F(SubscribeCliTest, RenameTrimsAndRefusesEmptyAndTakenLabels) {
   EXPECT_EQ(taken.err, "频道组\"taken(0/0)\"已经存在，请重新输入！\n");
   EXPECT_EQ(Tree().entries[0].strName, Cp("新名字"));
 }
+
+// A feed that declares gb2312 but holds UTF-8: read wrong automatically, right with UTF-8
+// chosen, and the choice is kept for the channel's updates.
+TEST_F(SubscribeCliTest, AddWithAnEncodingReadsAMisdeclaredFeedRight) {
+  HttpTestServer::Response lying;
+  lying.body =
+      "<?xml version=\"1.0\" encoding=\"gb2312\"?><rss version=\"2.0\"><channel>"
+      "<title>中文频道</title><item><title>标题</title><link>http://x/1</link></item>"
+      "</channel></rss>";
+  server_.Serve("/lying.xml", lying);
+
+  const CliRun automatic = Cli({"add", server_.Url("/lying.xml"), "--name", "auto"});
+  ASSERT_EQ(automatic.code, 0) << automatic.err;
+  EXPECT_NE(Tree().entries[0].strName, Cp("中文频道"));  // as the declaration says: mojibake
+  ASSERT_EQ(Cli({"remove", "0"}).code, 0);
+
+  const CliRun chosen = Cli({"add", server_.Url("/lying.xml"), "--encoding", "utf-8"});
+  ASSERT_EQ(chosen.code, 0) << chosen.err;
+  const ChannelTree tree = Tree();
+  ASSERT_EQ(tree.entries.size(), 1u);
+  EXPECT_EQ(tree.entries[0].strName, Cp("中文频道"));
+  EXPECT_EQ(tree.entries[0].strEncoding, "UTF-8");
+  CRssDoc stored;
+  ASSERT_EQ(stored.ReadDataFile(DataFilePath(server_.Url("/lying.xml"))), "");
+  ASSERT_EQ(stored.GetItemCount(), 1);
+  EXPECT_EQ(stored.GetItem(0).m_strTitle, Cp("标题"));
+  EXPECT_NE(ReadFileBytes(ChannelTreePath()).find("<encoding>UTF-8</encoding>"), std::string::npos);
+
+  const CliRun wrong = Cli({"add", server_.Url("/feed.xml"), "--encoding", "latin9"});
+  EXPECT_EQ(wrong.code, 2);
+  EXPECT_EQ(Tree().entries.size(), 1u);
+}
