@@ -9,6 +9,8 @@ namespace cmd {
 constexpr int kAddChannel = 32771;  // "添加频道(&C)\tF5"
 constexpr int kNewGroup = 32772;    // "新增频道组(&F)\tF6"
 constexpr int kAppExit = 57665;     // "退出(&X)"
+constexpr int kImportOpml = 33030;  // "导入OPML(&I)..."
+constexpr int kExportOpml = 33031;  // "导出OPML(&E)..."
 
 // Menu "查看(&V)" and the channel context menu
 constexpr int kDelete = 32773;             // "删除(&D)"

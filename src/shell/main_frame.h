@@ -316,6 +316,18 @@ class CMainFrame : public QMainWindow, public FrameMessageSink {
   void OnBrowserProgress(int percent);
   CHtmlFrame* m_pBrowserFrame = nullptr;
 
+  // OPML import and export (main_frame_opml.cpp).
+ public:
+  // Appends the groups and channels of the OPML file to the tree (duplicates by address
+  // skipped) and writes config.xml; tells the user what was added, or why nothing was.
+  void ImportOpmlFrom(const std::string& path);
+  // Writes the tree as OPML 2.0; false (after telling the user) when it could not be written.
+  bool ExportOpmlTo(const std::string& path);
+
+ private:
+  void OnImportOpml();
+  void OnExportOpml();
+
   AppSettings& m_settings;
   Profile& m_profile;
   MessageBox& m_messages;

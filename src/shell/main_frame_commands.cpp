@@ -33,6 +33,8 @@ const CommandText kCommands[] = {
     {cmd::kAddChannel, "添加频道(&C)\tF5", "添加频道", "toolbar_add_channel"},
     {cmd::kNewGroup, "新增频道组(&F)\tF6", "新增频道组", "toolbar_new_group"},
     {cmd::kAppExit, "退出(&X)", "退出程序", nullptr},
+    {cmd::kImportOpml, "导入OPML(&I)...", "从OPML文件导入频道", nullptr},
+    {cmd::kExportOpml, "导出OPML(&E)...", "把频道导出为OPML文件", nullptr},
     {cmd::kUpdateAll, "全部更新(&U)", "全部更新", "toolbar_update_all"},
     {cmd::kUpdateChannel, "更新(&U)", "更新", "toolbar_update_channel"},
     {cmd::kChannelProperties, "频道属性(&A)...", "频道属性", "toolbar_properties"},
@@ -118,6 +120,8 @@ void CMainFrame::CreateActions() {
   connect(Action(cmd::kUpdateAll), &QAction::triggered, this, &CMainFrame::OnUpdateAll);
   connect(Action(cmd::kUpdateChannel), &QAction::triggered, this, &CMainFrame::OnUpdateChannel);
   connect(Action(cmd::kRename), &QAction::triggered, this, &CMainFrame::OnRename);
+  connect(Action(cmd::kImportOpml), &QAction::triggered, this, &CMainFrame::OnImportOpml);
+  connect(Action(cmd::kExportOpml), &QAction::triggered, this, &CMainFrame::OnExportOpml);
   connect(Action(cmd::kRestoreWindow), &QAction::triggered, this, &CMainFrame::OnRestoreWindow);
   CreateChannelCommands();
   connect(Action(cmd::kToggleSearch), &QAction::triggered, this, &CMainFrame::ToggleSearchPane);
@@ -146,7 +150,8 @@ void CMainFrame::CreateMenus() {
   CreateRecommendObjects();
   QMenuBar* bar = menuBar();
   QMenu* fileMenu = bar->addMenu(QStringLiteral("新建(&N)"));
-  fileMenu->addActions({Action(cmd::kAddChannel), Action(cmd::kNewGroup)});
+  fileMenu->addActions({Action(cmd::kAddChannel), Action(cmd::kNewGroup), Action(cmd::kImportOpml),
+                        Action(cmd::kExportOpml)});
   fileMenu->addSeparator();
   fileMenu->addAction(Action(cmd::kAppExit));
 
@@ -263,9 +268,9 @@ void CMainFrame::UpdateCommandUI() {
   Action(cmd::kDelete)->setEnabled((treeFocused && node != nullptr) || rowsToDelete);
   Action(cmd::kChannelProperties)->setEnabled(channelSelected);
   Action(cmd::kClearChannel)->setEnabled(channelSelected);
-  for (int id : {cmd::kAddChannel, cmd::kNewGroup, cmd::kAppExit, cmd::kToggleSearch,
-                 cmd::kViewToolbar, cmd::kViewStatusBar, cmd::kHelp, cmd::kAppAbout,
-                 cmd::kRecommend, cmd::kSettings, cmd::kRestoreWindow})
+  for (int id : {cmd::kAddChannel, cmd::kNewGroup, cmd::kImportOpml, cmd::kExportOpml,
+                 cmd::kAppExit, cmd::kToggleSearch, cmd::kViewToolbar, cmd::kViewStatusBar,
+                 cmd::kHelp, cmd::kAppAbout, cmd::kRecommend, cmd::kSettings, cmd::kRestoreWindow})
     Action(id)->setEnabled(true);
   UpdateSortCommandUI();
   Action(cmd::kViewToolbar)->setChecked(m_wndToolBar->isVisibleTo(this));

@@ -14,6 +14,7 @@
 #include "platform/paths.h"
 #include "store/channel_tree.h"
 #include "store/data_file_name.h"
+#include "store/opml.h"
 #include "support/env_guard.h"
 #include "support/http_test_server.h"
 #include "support/memory_profile.h"
@@ -297,6 +298,45 @@ class MainFrameTest : public QObject {
     f.frame->SetItemPaneMaximized(false);
     QVERIFY(!outer->IsPaneCollapsed(0) && !right->IsPaneCollapsed(0));
     QCOMPARE(outer->GetPosition(), 200);
+  }
+
+  // An import appends: the channels shown keep their records, the new ones are nodes at once and
+  // in config.xml; what was subscribed already is skipped and counted.
+  void opmlImportAppendsAndExportRoundTrips() {
+    Fixture f;
+    f.WriteTree("http://127.0.0.1:9/a.xml", "http://127.0.0.1:9/b.xml");
+    f.Create();
+    const std::string opml = f.dir.File("in.opml");
+    WriteFileBytes(
+        opml,
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><opml version=\"2.0\"><body>"
+        "<outline text=\"新闻\"><outline text=\"又一个\" xmlUrl=\"http://127.0.0.1:9/c.xml\"/>"
+        "<outline text=\"要闻\" xmlUrl=\"http://127.0.0.1:9/a.xml\"/></outline>"
+        "<outline text=\"技术\"><outline title=\"内核\" xmlUrl=\"http://127.0.0.1:9/d.xml\"/>"
+        "</outline></body></opml>");
+    f.frame->ImportOpmlFrom(opml);
+    QCOMPARE(f.messages.texts.size(), 1);
+    QCOMPARE(f.messages.texts[0], QStringLiteral("已导入2个频道，跳过1个已订阅的频道。"));
+    CTreeViewEx* tree = f.Tree();
+    QCOMPARE(tree->NodeOf(0)->text(0), QStringLiteral("要闻(0/0)"));  // records kept their index
+    QCOMPARE(int(tree->m_entries.size()), 6);
+    QCOMPARE(tree->topLevelItemCount(), 3);
+    QCOMPARE(tree->topLevelItem(2)->text(0), QStringLiteral("技术"));
+    QCOMPARE(tree->NodeOf(5)->parent(), tree->topLevelItem(2));
+    const ChannelTree saved = LoadChannelTree(ChannelTreePath());
+    QCOMPARE(int(saved.entries.size()), 6);
+
+    const std::string out = f.dir.File("out.opml");
+    QVERIFY(f.frame->ExportOpmlTo(out));
+    ChannelTree back;
+    QVERIFY(ImportOpmlFile(out, back, 60, 500).error.empty());
+    QCOMPARE(int(back.entries.size()), 5);  // 转载 shares 要闻's address: one subscription
+    QCOMPARE(back.roots.size(), saved.roots.size());
+
+    WriteFileBytes(opml, "<opml><body><outline");
+    f.frame->ImportOpmlFrom(opml);
+    QCOMPARE(f.messages.texts.size(), 2);  // the error, and nothing changed
+    QCOMPARE(int(tree->m_entries.size()), 6);
   }
 
   // The saved geometry comes back: splitter positions and a normal window.
