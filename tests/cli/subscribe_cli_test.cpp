@@ -152,7 +152,7 @@ TEST_F(SubscribeCliTest, AddRefusesWhatTheWizardRefuses) {
       {{"add", Bare("/feed.xml"), "--limit"},
        2,
        "用法: gleanpost-cli add URL [--name NAME] [--group GROUP] [--interval MINUTES] "
-       "[--limit N]\n"},
+       "[--limit N] [--encoding NAME]\n"},
   };
   for (const Case& c : cases) {
     const CliRun run = Cli(c.args);
