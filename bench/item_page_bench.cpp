@@ -23,6 +23,7 @@
 #include <QTimer>
 #include <QTreeWidgetItem>
 
+#include "bench_window_support.h"
 #include "chrome/message_box.h"
 #include "platform/code_page.h"
 #include "platform/paths.h"
@@ -35,37 +36,6 @@
 #include "views/tree_view_ex.h"
 
 namespace {
-
-class SilentMessageBox : public MessageBox {
- public:
-  Answer Show(QWidget*, const QString&, Icon, Buttons, Answer answer) override { return answer; }
-};
-
-const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                               "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-
-// A channel's document with `count` items of Chinese titles and authors, dated in a
-// shuffled order so the sort has work to do, a third of them read.
-CRssDoc MakeDoc(const std::string& url, int count) {
-  CRssDoc doc;
-  doc.m_strUrl = url;
-  doc.SetMaxItems(count);
-  for (int i = 0; i < count; ++i) {
-    const int n = (i * 7919) % count;
-    RssItem item;
-    item.m_strTitle = Utf8ToAnsi("第" + std::to_string(n) + "条新闻：砾舟阅读器的测试标题", true);
-    item.m_strAuthor = Utf8ToAnsi("作者" + std::to_string(n % 37), true);
-    item.m_strLink = "http://example.com/item/" + std::to_string(n);
-    item.m_strDescription = Utf8ToAnsi("<p>摘要</p>", true);
-    char date[64];
-    std::snprintf(date, sizeof date, "%02d %s 2023 %02d:%02d:00 GMT", 1 + n % 28, kMonths[n % 12],
-                  n % 24, n % 60);
-    item.m_strPubDate = date;
-    item.m_bRead = i % 3 == 0;
-    doc.AddItem(item);
-  }
-  return doc;
-}
 
 // Resident and proportional memory in kB, of one process or summed over it and its children.
 long ProcValue(const std::string& file, const char* key) {
@@ -97,21 +67,11 @@ void TreeMemory(long pid, long& rss, long& pss, int& processes) {
   }
 }
 
-double Milliseconds(std::chrono::steady_clock::duration d) {
-  return std::chrono::duration<double, std::milli>(d).count();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   const int count = argc > 1 ? std::max(20, std::atoi(argv[1])) : 1000;
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  // As the reader itself starts its engine.
-  if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
-  setenv("QT_QUICK_BACKEND", "software", 0);
-  setenv("QT_XCB_GL_INTEGRATION", "none", 0);
-  setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --renderer-process-limit=1", 0);
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  bench::PrepareWindowEnvironment();
   char pattern[] = "/tmp/gp-page-bench-XXXXXX";
   if (!mkdtemp(pattern)) return 1;
   const std::string home = std::string(pattern) + "/";
@@ -119,22 +79,12 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   int status = 0;
   {
-    const std::string url = "http://127.0.0.1:9/bench.xml";
-    EnsureDirectory(GetDataDir());
-    if (!MakeDoc(url, count).Save().empty()) return 1;
-    ChannelTree tree;
-    ChannelTreeNode& group = tree.AddGroup(Utf8ToAnsi("频道组", true), true);
-    ChannelEntry entry;
-    entry.strName = Utf8ToAnsi("基准", true);
-    entry.strLink = url;
-    entry.nMaxNewsNum = count;
-    tree.AddChannel(entry, &group);
-    SaveChannelTree(tree, ChannelTreePath());
+    if (!bench::MakeOneChannelHome("http://127.0.0.1:9/bench.xml", count)) return 1;
 
     MemoryProfile profile;
     profile.values["Config/UpdateAll"] = 0;
     AppSettings settings;
-    SilentMessageBox messages;
+    bench::SilentMessageBox messages;
     CMainFrame frame(settings, profile, messages);
     frame.LoadFrameState();
     if (!frame.Create()) return 1;
@@ -161,7 +111,7 @@ int main(int argc, char** argv) {
       const auto start = std::chrono::steady_clock::now();
       frame.GetListView()->SelectRow(row);  // page written, shown, item marked read and saved
       if (!finished) loaded.exec();
-      times.push_back(Milliseconds(std::chrono::steady_clock::now() - start));
+      times.push_back(bench::Milliseconds(std::chrono::steady_clock::now() - start));
       QObject::disconnect(connection);
       if (!finished) status = 1;
     }

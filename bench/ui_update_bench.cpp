@@ -39,6 +39,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include "bench_window_support.h"
 #include "chrome/message_box.h"
 #include "platform/command_ids.h"
 #include "platform/paths.h"
@@ -220,7 +221,7 @@ int main(int argc, char** argv) {
        {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY"})
     unsetenv(name);
   setenv("no_proxy", "*", 1);
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  bench::PrepareWindowEnvironment();
 
   const std::string home = std::filesystem::temp_directory_path().string() +
                            "/gp-ui-update-bench-" + std::to_string(getpid()) + "/";
