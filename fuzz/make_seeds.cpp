@@ -2,10 +2,11 @@
 //
 //   gp_fuzz_seeds FIXTURES_DIR OUT_DIR
 //
-// OUT_DIR/<target>/ gets: rss_parse the fixture feeds as they are; channel_tree a config.xml
-// written by the tree writer from the fixtures' channels, and the feeds (XML all the same);
-// data_file the data file of each fixture feed, plus one with UTF-16 marked texts; date_time
-// every date the fixtures hold and one of each form the parser reads.
+// Each seed set is a folder of OUT_DIR; a fuzz target names the sets it starts from:
+//   feeds      every XML fixture as it is
+//   tree       a config.xml written by the tree writer from the fixtures' channels
+//   data_file  the data file of each fixture feed, plus one with UTF-16 marked texts
+//   dates      every date the fixtures hold and one of each form the parser reads
 
 #include <filesystem>
 #include <fstream>
@@ -75,8 +76,8 @@ int main(int argc, char** argv) {
   }
   const fs::path fixtures = argv[1];
   const fs::path out = argv[2];
-  for (const char* target : {"rss_parse", "channel_tree", "data_file", "date_time"})
-    fs::create_directories(out / target);
+  for (const char* set : {"feeds", "tree", "data_file", "dates"})
+    fs::create_directories(out / set);
 
   ChannelTree tree;
   ChannelTreeNode& group = tree.AddGroup("fixtures", true);
@@ -85,8 +86,7 @@ int main(int argc, char** argv) {
     if (!entry.is_regular_file() || entry.path().extension() != ".xml") continue;
     const std::string name = entry.path().filename().string();
     const std::string text = ReadAll(entry.path());
-    WriteAll(out / "rss_parse" / name, text);
-    WriteAll(out / "channel_tree" / name, text);
+    WriteAll(out / "feeds" / name, text);
 
     CRssDoc doc;
     if (!doc.Parse(text).empty()) continue;
@@ -104,9 +104,9 @@ int main(int argc, char** argv) {
   }
   WriteAll(out / "data_file" / "utf16_texts.dat", Utf16DataFile());
   fs::remove(out / "data_file" / ".lock");  // left by the writer's lock: no seed
-  if (!SaveChannelTree(tree, (out / "channel_tree" / "config.xml").string())) return 1;
+  if (!SaveChannelTree(tree, (out / "tree" / "config.xml").string())) return 1;
   for (size_t i = 0; i < dates.size(); ++i) {
-    if (!dates[i].empty()) WriteAll(out / "date_time" / ("date_" + std::to_string(i)), dates[i]);
+    if (!dates[i].empty()) WriteAll(out / "dates" / ("date_" + std::to_string(i)), dates[i]);
   }
   return 0;
 }
