@@ -21,14 +21,13 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <future>
-#include <map>
 #include <mutex>
 #include <random>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -73,6 +72,36 @@ std::string Feed(int channel, int round) {
   return text + "</channel></rss>\n";
 }
 
+// A small count per channel and item number, allocated whole at the start, so the soak's own
+// bookkeeping does not grow with the rounds it measures.
+class ItemCounts {
+ public:
+  ItemCounts(int channels, int items)
+      : counts_(static_cast<size_t>(channels), std::vector<uint8_t>(static_cast<size_t>(items))) {}
+  void Add(int channel, int n) {
+    if (!Valid(channel, n)) return;
+    uint8_t& count = counts_[static_cast<size_t>(channel)][static_cast<size_t>(n)];
+    if (count < 255) ++count;
+  }
+  int Get(int channel, int n) const {
+    return Valid(channel, n) ? counts_[static_cast<size_t>(channel)][static_cast<size_t>(n)] : 0;
+  }
+  int Items() const { return static_cast<int>(counts_[0].size()); }
+  int Total() const {
+    int total = 0;
+    for (const auto& channel : counts_)
+      total += static_cast<int>(
+          std::count_if(channel.begin(), channel.end(), [](uint8_t count) { return count > 0; }));
+    return total;
+  }
+
+ private:
+  bool Valid(int channel, int n) const {
+    return channel >= 0 && channel < static_cast<int>(counts_.size()) && n >= 0 && n < Items();
+  }
+  std::vector<std::vector<uint8_t>> counts_;
+};
+
 size_t ResidentBytes() {
   long pages = 0;
   long resident = 0;
@@ -87,7 +116,8 @@ size_t ResidentBytes() {
 // that thread has handled it, as with the window's blocking queued call.
 class ThreadedFrameSink : public FrameMessageSink {
  public:
-  ThreadedFrameSink() : thread_([this] { Run(); }) {}
+  ThreadedFrameSink(int channels, int items)
+      : announced(channels, items), thread_([this] { Run(); }) {}
   ~ThreadedFrameSink() override {
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -110,7 +140,7 @@ class ThreadedFrameSink : public FrameMessageSink {
 
   // Read by the main thread once the workers have stopped (or, for `finished`, at any time).
   std::atomic<int> finished{0};
-  std::map<std::string, int> announced;  // link -> times announced as new
+  ItemCounts announced;  // times each item was announced as new
   int newItems = 0;
   int docs = 0;
   std::vector<std::string> errors;
@@ -139,7 +169,7 @@ class ThreadedFrameSink : public FrameMessageSink {
     switch (message.msg) {
       case WM_NEW_ITEMS:
         for (const RssItem& item : *message.items) {
-          ++announced[item.m_strLink];
+          announced.Add(static_cast<int>(message.lParam), ItemNumber(item.m_strLink));
           ++newItems;
         }
         break;
@@ -167,7 +197,8 @@ class ThreadedFrameSink : public FrameMessageSink {
 // The window's side: shows a channel's document, marks items read and saves them.
 class Reader {
  public:
-  Reader(const ChannelEntries& entries, unsigned seed) : entries_(entries), random_(seed) {}
+  Reader(const ChannelEntries& entries, int items, unsigned seed)
+      : markedRead(static_cast<int>(entries.size()), items), entries_(entries), random_(seed) {}
 
   void Run(const std::atomic<bool>& stop) {
     CRssDoc doc;
@@ -179,15 +210,15 @@ class Reader {
       }
       const int pos = Pick(doc.GetItemCount());
       doc.MarkRead(pos);
-      const std::string link = doc.GetItem(pos).m_strLink;
+      const int n = ItemNumber(doc.GetItem(pos).m_strLink);
       // The document stays on screen a while; the workers merge into its file meanwhile.
       std::this_thread::sleep_for(std::chrono::milliseconds(Pick(20)));
-      markedRead.insert(link);  // a failed save keeps the flag in the document for the next
+      markedRead.Add(channel_, n);  // a failed save keeps the flag in the document for the next
       (SaveReadFlags(doc).empty() ? saves : failedSaves)++;
     }
   }
 
-  std::set<std::string> markedRead;
+  ItemCounts markedRead;
   int saves = 0;
   int failedSaves = 0;
 
@@ -196,6 +227,7 @@ class Reader {
 
   void Show(CRssDoc& doc, int channel) {
     const ChannelEntry& entry = entries_[static_cast<size_t>(channel)];
+    channel_ = channel;
     doc = CRssDoc();
     doc.SetMaxItems(entry.nMaxNewsNum);
     doc.ReadDataFile(DataFilePath(entry.strLink));
@@ -203,6 +235,7 @@ class Reader {
   }
 
   const ChannelEntries& entries_;
+  int channel_ = 0;  // the channel `doc` shows
   std::mt19937 random_;
 };
 
@@ -266,10 +299,11 @@ int main(int argc, char** argv) {
     entries.push_back(entry);
   }
 
-  ThreadedFrameSink frame;
+  const int items = options.rounds * kNewPerRound + kFeedWindow;  // every item ever published
+  ThreadedFrameSink frame(options.channels, items);
   std::vector<size_t> resident(static_cast<size_t>(options.rounds));
   int started[2] = {0, 0};
-  Reader reader(entries, 42);
+  Reader reader(entries, items, 42);
   std::atomic<bool> stopReader{false};
   const auto begin = std::chrono::steady_clock::now();
   {
@@ -309,31 +343,30 @@ int main(int argc, char** argv) {
   int announcedTwice = 0;
   int outOfOrder = 0;
   int fetches = 0;
-  for (const ChannelEntry& entry : entries) {
+  for (int c = 0; c < options.channels; ++c) {
+    const ChannelEntry& entry = entries[static_cast<size_t>(c)];
     fetches += server.Hits(entry.strLink.substr(entry.strLink.rfind('/')));
     CRssDoc doc;
     doc.ReadDataFile(DataFilePath(entry.strLink));
     stored += doc.GetItemCount();
-    std::set<std::string> links;
+    std::vector<bool> kept(static_cast<size_t>(items));
     int oldest = -1;
     int last = -1;
     for (const RssItem& item : doc.m_items) {
-      links.insert(item.m_strLink);
       const int n = ItemNumber(item.m_strLink);
+      if (n >= 0 && n < items) kept[static_cast<size_t>(n)] = true;
       if (oldest < 0) oldest = n;
       if (n <= last) ++outOfOrder;
       last = n;
-      const bool marked = reader.markedRead.count(item.m_strLink) > 0;
+      const bool marked = reader.markedRead.Get(c, n) > 0;
       if (marked) (item.m_bRead ? readKept : readLost)++;
       if (!marked && item.m_bRead) ++readSpurious;
     }
-    const std::string prefix = ItemLink(static_cast<int>(&entry - &entries[0]), 0);
-    const std::string stem = prefix.substr(0, prefix.size() - 1);
     const bool full = doc.GetItemCount() >= options.limit;
-    for (const auto& [link, times] : frame.announced) {
-      if (link.compare(0, stem.size(), stem) != 0) continue;
+    for (int n = 0; n < items; ++n) {
+      const int times = frame.announced.Get(c, n);
       if (times > 1) ++announcedTwice;
-      if (!links.count(link) && (!full || ItemNumber(link) > oldest)) ++newLost;
+      if (times > 0 && !kept[static_cast<size_t>(n)] && (!full || n > oldest)) ++newLost;
     }
   }
 
@@ -352,7 +385,7 @@ int main(int argc, char** argv) {
   std::printf("feed fetches          %d; %d new items announced; %d documents sent\n", fetches,
               frame.newItems, frame.docs);
   std::printf("reader saves          %d (%d failed), %d items marked read\n", reader.saves,
-              reader.failedSaves, static_cast<int>(reader.markedRead.size()));
+              reader.failedSaves, reader.markedRead.Total());
   std::printf("stored at the end     %d items; %d of them marked read and still read\n", stored,
               readKept);
   std::printf("read flags lost       %d (and %d set that were never marked)\n", readLost,
