@@ -106,13 +106,13 @@ HttpTestServer::~HttpTestServer() {
   shutdown(listenFd_, SHUT_RDWR);
   acceptThread_.join();
   close(listenFd_);
-  std::vector<std::thread> connections;
+  std::vector<Connection> connections;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     connections.swap(connections_);
   }
-  for (std::thread& t : connections)
-    t.join();
+  for (Connection& c : connections)
+    c.thread.join();
 }
 
 void HttpTestServer::Serve(const std::string& path, Response response) {
@@ -160,10 +160,19 @@ void HttpTestServer::AcceptLoop() {
     const int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
     std::lock_guard<std::mutex> lock(mutex_);
-    connections_.emplace_back([this, fd] {
-      HandleConnection(fd);
-      close(fd);
+    auto finished = std::remove_if(connections_.begin(), connections_.end(), [](Connection& c) {
+      if (!c.done->load()) return false;
+      c.thread.join();
+      return true;
     });
+    connections_.erase(finished, connections_.end());
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    connections_.push_back({std::thread([this, fd, done] {
+                              HandleConnection(fd);
+                              close(fd);
+                              done->store(true);
+                            }),
+                            done});
   }
 }
 

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -76,5 +77,11 @@ class HttpTestServer {
   int answering_ = 0;
   int mostAtOnce_ = 0;
   std::map<std::string, std::string> lastHeaders_;
-  std::vector<std::thread> connections_;
+  // One thread per connection; finished ones are joined as new ones come, so a server that
+  // answers for hours (the soak) holds only the threads still answering.
+  struct Connection {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
+  std::vector<Connection> connections_;
 };
