@@ -151,3 +151,24 @@ TEST(Opml, AFileInTheCodePageIsReadAsSuch) {
 }
 
 }  // namespace
+
+// A file as another reader exports it: nested groups, a top-level feed, a duplicate and an
+// outline without an address.
+TEST(Opml, AnotherReadersExportIsImportedWhole) {
+  ChannelTree tree;
+  const OpmlImportResult result = ImportOpmlFile(
+      std::string(GP_FIXTURES_DIR) + "/opml_nested_groups_and_duplicates.xml", tree, 30, 200);
+  ASSERT_EQ(result.error, "");
+  EXPECT_EQ(result.channelsAdded, 3);
+  EXPECT_EQ(result.duplicatesSkipped, 1);
+  ASSERT_EQ(tree.roots.size(), 2u);
+  EXPECT_EQ(tree.roots[0].name, Utf8ToAnsi("新闻", true));
+  ASSERT_EQ(tree.roots[0].children.size(), 2u);
+  EXPECT_EQ(tree.roots[0].children[1].name, Utf8ToAnsi("国际", true));
+  EXPECT_EQ(tree.roots[1].name, Utf8ToAnsi("我的收藏夹", true));
+  ASSERT_EQ(tree.entries.size(), 3u);
+  EXPECT_EQ(tree.entries[1].strName, Utf8ToAnsi("世界", true));  // title when text is missing
+  EXPECT_EQ(tree.entries[2].strLink, "http://example.com/top.xml");
+  EXPECT_EQ(tree.entries[2].nTTU, 30);
+  EXPECT_EQ(tree.entries[2].nMaxNewsNum, 200);
+}
