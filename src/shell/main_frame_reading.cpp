@@ -17,6 +17,7 @@
 #include "platform/text.h"
 #include "shell/item_page.h"
 #include "shell/main_frame.h"
+#include "store/data_file_name.h"
 #include "store/read_flag_save.h"
 #include "views/browser_view.h"
 #include "views/gleanpost_view.h"
@@ -135,13 +136,26 @@ void CMainFrame::LoadSelectedChannel(QTreeWidgetItem* previous) {
 
   const ChannelEntry& entry = entries[static_cast<size_t>(value)];
   m_curDoc.Clear();
-  m_curDoc.m_strEncoding = entry.strEncoding;  // a channel without a data file is downloaded
+  m_curDoc.m_strEncoding = entry.strEncoding;
+  // The counts as they stand when the list is shown (recounted from the file just read).
+  const auto status = [&entry] {
+    return QStringLiteral("频道\"%1\"共有%2条新闻，其中%3条未读")
+        .arg(ToQString(entry.strName), QString::number(entry.nAllNewsNum),
+             QString::number(entry.nUnReadNewsNum));
+  };
+  if (!FileExists(DataFilePath(entry.strLink))) {
+    // Nothing stored yet (a channel just imported, or whose first fetch failed). Downloading
+    // here would freeze the window for as long as the server takes, so the list stays empty
+    // and an update of the channel fetches it; its end lists the items (1127).
+    FillItemList(m_curDoc);
+    SetStatusText(status());
+    OnUpdateChannel();
+    return;
+  }
   m_curDoc.Load(entry.strLink, std::string(), entry.nMaxNewsNum);  // a failure lists nothing
   FillItemList(m_curDoc);
   m_pTreeView->UpdateChannelCounts(m_curDoc);
-  SetStatusText(QStringLiteral("频道\"%1\"共有%2条新闻，其中%3条未读")
-                    .arg(ToQString(entry.strName), QString::number(entry.nAllNewsNum),
-                         QString::number(entry.nUnReadNewsNum)));
+  SetStatusText(status());
 }
 
 void CMainFrame::FillItemList(const CRssDoc& doc) {

@@ -19,6 +19,7 @@
 #include "support/http_test_server.h"
 #include "support/memory_profile.h"
 #include "support/temp_dir.h"
+#include "views/gleanpost_view.h"
 #include "views/tree_view_ex.h"
 
 namespace {
@@ -213,7 +214,7 @@ class MainFrameTest : public QObject {
     Fixture f;
     f.WriteTree(server.Url("/a.xml"), server.Url("/b.xml"));
     f.Create();
-    f.Tree()->setCurrentItem(f.Tree()->NodeOf(0));
+    f.Tree()->setCurrentItem(f.Tree()->topLevelItem(0));  // a group: nothing is fetched yet
     f.frame->UpdateCommandUI();
     QAction* all = f.frame->Action(cmd::kUpdateAll);
     QAction* one = f.frame->Action(cmd::kUpdateChannel);
@@ -230,6 +231,24 @@ class MainFrameTest : public QObject {
     // Every icon is back to its picture.
     QCOMPARE(CTreeViewEx::NodeImage(f.Tree()->NodeOf(0)), 2);
     QCOMPARE(CTreeViewEx::NodeImage(f.Tree()->topLevelItem(1)), 1);
+  }
+
+  // A channel with nothing stored yet is never downloaded on the user-interface thread: the
+  // selection lists nothing at once and an update of that channel fills the list when it ends.
+  void selectingAChannelWithoutDataFileUpdatesItInTheBackground() {
+    HttpTestServer server;
+    HttpTestServer::Response slow = Answer(200, Feed(3));
+    slow.delayMs = 300;
+    server.Serve("/a.xml", slow);
+    Fixture f;
+    f.WriteTree(server.Url("/a.xml"), "http://127.0.0.1:9/b.xml");
+    f.Create();
+    f.Tree()->setCurrentItem(f.Tree()->NodeOf(0));
+    QCOMPARE(f.frame->m_curDoc.GetItemCount(), 0);  // not fetched while the window waited
+    QVERIFY(f.frame->Updates().m_hUpdateThread.Busy() || server.Hits("/a.xml") > 0);
+    QTRY_COMPARE_WITH_TIMEOUT(f.frame->GetListView()->RowCount(), 3, 20000);
+    QCOMPARE(f.frame->m_curDoc.GetItemCount(), 3);
+    QCOMPARE(f.Tree()->NodeOf(0)->text(0), QStringLiteral("要闻(3/3)"));
   }
 
   // A second start asks with 1124/514: a hidden window comes back maximised.
