@@ -39,7 +39,10 @@ void CMainFrame::DestroyBrowserFrame() {
 }
 
 void CMainFrame::ConnectBrowserStatus(CHtmlFrame* frame) {
-  connect(frame, &CHtmlFrame::statusTextChanged, this, &CMainFrame::SetStatusText);
+  // A link hovered shows its address; leaving it puts the idle text back rather than nothing.
+  connect(frame, &CHtmlFrame::statusTextChanged, this, [this](const QString& text) {
+    SetStatusText(text.isEmpty() ? QStringLiteral("就绪") : text);
+  });
   connect(frame, &CHtmlFrame::progressChanged, this, &CMainFrame::OnBrowserProgress);
 }
 
