@@ -37,6 +37,7 @@
 #include "platform/atomic_file.h"
 #include "platform/code_page.h"
 #include "platform/paths.h"
+#include "store/xml_escape.h"
 #include "store/xml_nesting.h"
 
 namespace {
@@ -93,38 +94,9 @@ void ReadNodes(const TiXmlElement& parent, ChannelTree& tree, ChannelTreeNode* i
 }
 
 // The XML library's writer passes a text's "&#x...;" through as a reference, so a group named
-// "A&#x41;" would read back as "AA". The file is written here, with every markup character
-// escaped; control characters are written as references, as the library wrote them.
+// "A&#x41;" would read back as "AA": the file is written here, every markup character escaped.
 void AppendEscaped(std::string& out, const std::string& text) {
-  static const char kHex[] = "0123456789ABCDEF";
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&apos;";
-        break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          out += "&#x";
-          out += kHex[(c >> 4) & 0xF];
-          out += kHex[c & 0xF];
-          out += ';';
-        } else {
-          out += c;
-        }
-    }
-  }
+  AppendXmlEscaped(out, text, XmlControlChars::kAsReferences);
 }
 
 void AppendTextChild(std::string& out, const std::string& indent, const char* name,

@@ -9,6 +9,7 @@
 #include "platform/code_page.h"
 #include "platform/text.h"
 #include "store/store_texts.h"
+#include "store/xml_escape.h"
 #include "store/xml_nesting.h"
 
 namespace {
@@ -98,41 +99,11 @@ class Importer {
   std::set<std::string> known_;
 };
 
-void AppendEscaped(std::string& out, const std::string& text) {
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\n':
-        out += "&#10;";
-        break;
-      case '\r':
-        out += "&#13;";
-        break;
-      case '\t':
-        out += "&#9;";
-        break;
-      default:
-        if (static_cast<unsigned char>(c) >= 0x20) out += c;
-    }
-  }
-}
-
 void AppendAttribute(std::string& out, const char* name, const std::string& codePageText) {
   out += ' ';
   out += name;
   out += "=\"";
-  AppendEscaped(out, AnsiToUtf8(codePageText));
+  AppendXmlEscaped(out, AnsiToUtf8(codePageText), XmlControlChars::kDropped);
   out += '"';
 }
 
