@@ -4,33 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/paths.h"
-#include "store/data_file_name.h"
 #include "store/read_flag_save.h"
-#include "support/env_guard.h"
-#include "support/temp_dir.h"
+#include "store/stored_channel_fixture.h"
+
+using namespace stored_channel;
 
 namespace {
-
-const std::string kUrl = "http://example.com/feed.xml";
-
-RssItem Item(const std::string& name, int read = 0) {
-  RssItem item;
-  item.m_strTitle = name;
-  item.m_strLink = "http://example.com/" + name;
-  item.m_nLinkHash = LinkHash(item.m_strLink);
-  item.m_bRead = read;
-  return item;
-}
-
-CRssDoc Doc(std::initializer_list<RssItem> items) {
-  CRssDoc doc;
-  doc.m_strUrl = kUrl;
-  doc.m_info.m_strTitle = "channel";
-  for (const RssItem& item : items)
-    doc.AddItem(item);
-  return doc;
-}
 
 std::vector<std::string> Links(std::initializer_list<const char*> names) {
   std::vector<std::string> links;
@@ -39,26 +18,7 @@ std::vector<std::string> Links(std::initializer_list<const char*> names) {
   return links;
 }
 
-std::string Summary(const CRssDoc& doc) {
-  std::string out;
-  for (const RssItem& item : doc.m_items)
-    out += item.m_strTitle + (item.m_bRead ? "+ " : "- ");
-  return out;
-}
-
-class ItemRemovalTest : public ::testing::Test {
- protected:
-  ItemRemovalTest() : home_("GLEANPOST_HOME", dir_.Path()) { EnsureDirectory(GetDataDir()); }
-
-  static CRssDoc OnDisk() {
-    CRssDoc doc;
-    EXPECT_EQ(doc.ReadDataFile(DataFilePath(kUrl)), "");
-    return doc;
-  }
-
-  TempDir dir_;
-  EnvGuard home_;
-};
+class ItemRemovalTest : public StoredChannelTest {};
 
 }  // namespace
 

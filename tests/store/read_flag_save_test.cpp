@@ -4,53 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/paths.h"
-#include "store/data_file_name.h"
-#include "support/env_guard.h"
-#include "support/temp_dir.h"
+#include "store/stored_channel_fixture.h"
+
+using namespace stored_channel;
 
 namespace {
 
-const std::string kUrl = "http://example.com/feed.xml";
-
-RssItem Item(const std::string& name, int read) {
-  RssItem item;
-  item.m_strTitle = name;
-  item.m_strLink = "http://example.com/" + name;
-  item.m_nLinkHash = LinkHash(item.m_strLink);
-  item.m_bRead = read;
-  return item;
-}
-
-CRssDoc Doc(std::initializer_list<RssItem> items) {
-  CRssDoc doc;
-  doc.m_strUrl = kUrl;
-  doc.m_info.m_strTitle = "channel";
-  for (const RssItem& item : items)
-    doc.AddItem(item);
-  return doc;
-}
-
-std::string Summary(const CRssDoc& doc) {
-  std::string out;
-  for (const RssItem& item : doc.m_items)
-    out += item.m_strTitle + (item.m_bRead ? "+ " : "- ");
-  return out;
-}
-
-class SaveReadFlagsTest : public ::testing::Test {
- protected:
-  SaveReadFlagsTest() : home_("GLEANPOST_HOME", dir_.Path()) { EnsureDirectory(GetDataDir()); }
-
-  static CRssDoc OnDisk() {
-    CRssDoc doc;
-    EXPECT_EQ(doc.ReadDataFile(DataFilePath(kUrl)), "");
-    return doc;
-  }
-
-  TempDir dir_;
-  EnvGuard home_;
-};
+class SaveReadFlagsTest : public StoredChannelTest {};
 
 }  // namespace
 
