@@ -106,35 +106,19 @@ FeedEncoding Utf8OrCodePage(std::string_view text) {
   return Utf8(false);
 }
 
-// The encoding a label names for 8-bit bytes; false when it names none.
-bool FromLabel(std::string_view label, std::string_view text, FeedEncoding& out) {
+// The encoding a label names for 8-bit bytes; false when it names none. A UTF-8 label that is
+// the channel's own choice is taken at its word; a declaration or a server's charset only while
+// the bytes bear it out.
+enum class LabelSource { kChoice, kFeedOrServer };
+bool FromLabel(std::string_view label, LabelSource source, std::string_view text,
+               FeedEncoding& out) {
   const Charset charset = LookupCharsetLabel(label);
   switch (charset.kind) {
     case CharsetKind::kCodePage:
       out = Named(kCodePage, true);
       return true;
     case CharsetKind::kUtf8:
-      out = Utf8OrCodePage(text);
-      return true;
-    case CharsetKind::kOther:
-      out = Named(charset.iconvName);
-      return true;
-    case CharsetKind::kWide:
-    case CharsetKind::kUnknown:
-      break;
-  }
-  return false;
-}
-
-// The encoding a channel's choice names; false when it names none.
-bool FromChoice(std::string_view chosen, FeedEncoding& out) {
-  const Charset charset = LookupCharsetLabel(chosen);
-  switch (charset.kind) {
-    case CharsetKind::kCodePage:
-      out = Named(kCodePage, true);
-      return true;
-    case CharsetKind::kUtf8:
-      out = Utf8(false);
+      out = source == LabelSource::kChoice ? Utf8(false) : Utf8OrCodePage(text);
       return true;
     case CharsetKind::kOther:
       out = Named(charset.iconvName);
@@ -184,10 +168,10 @@ FeedEncoding DecideFeedEncoding(std::string_view bytes, std::string_view httpCha
   if (StartsWithBytes(text, kUtf8Mark)) return Utf8OrCodePage(text);
 
   FeedEncoding out;
-  if (!chosen.empty() && FromChoice(chosen, out)) return out;
-  if (FromLabel(DeclaredEncoding(text), text, out)) return out;
+  if (!chosen.empty() && FromLabel(chosen, LabelSource::kChoice, text, out)) return out;
+  if (FromLabel(DeclaredEncoding(text), LabelSource::kFeedOrServer, text, out)) return out;
   if (IsValidUtf8(text)) return Utf8(true);
-  if (FromLabel(httpCharset, text, out)) return out;
+  if (FromLabel(httpCharset, LabelSource::kFeedOrServer, text, out)) return out;
   const size_t gb = UndecodableGb18030(text);
   if (gb == 0 || gb < UndecodableUtf8(text)) return Named(kCodePage);
   return Utf8(false);
