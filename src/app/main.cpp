@@ -12,6 +12,7 @@
 
 #include "app/gleanpost_app.h"
 #include "platform/paths.h"
+#include "version.h"
 
 namespace {
 
@@ -31,6 +32,20 @@ void ChooseWebEngineDefaults() {
   setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --renderer-process-limit=1", 0);
 }
 
+// Also the source of the manual page's options (help2man reads it at build time).
+const char kHelp[] =
+    "砾舟RSS阅读器: RSS 与 Atom 新闻频道的桌面阅读器\n"
+    "\n"
+    "用法: gleanpost [--home DIR]\n"
+    "\n"
+    "选项:\n"
+    "  --home DIR             状态文件夹 (config.xml、Data/ 与 menu.xml 所在处);\n"
+    "                         没有时用环境变量 GLEANPOST_HOME\n"
+    "  --help                 显示本帮助\n"
+    "  --version              显示版本\n"
+    "\n"
+    "同一状态文件夹上的阅读器已在运行时, 再次启动只把它的窗口带到前台。\n";
+
 int Usage() {
   std::fputs("用法: gleanpost [--home DIR]\n", stderr);
   return 2;
@@ -46,7 +61,10 @@ int main(int argc, char** argv) {
     } else if (std::strncmp(argv[i], "--home=", 7) == 0) {
       SetAppDirOverride(argv[i] + 7);
     } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      Usage();
+      std::fputs(kHelp, stdout);
+      return 0;
+    } else if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("gleanpost %s\n", GLEANPOST_VERSION);
       return 0;
     }
   }

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "dialogs/dialog_fields.h"
+#include "version.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
   bold.setBold(true);
   title->setFont(bold);
   texts->addWidget(title);
-  texts->addWidget(new QLabel(QStringLiteral("版本：1.1.0.2"), this));
+  texts->addWidget(new QLabel(QStringLiteral("版本：" GLEANPOST_VERSION), this));
   texts->addWidget(new QLabel(QStringLiteral("版权所有 (C) Gleanpost 项目"), this));
   texts->addWidget(new QLabel(QStringLiteral("Gleanpost 项目的全体贡献者"), this));
 
