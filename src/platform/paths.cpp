@@ -1,6 +1,7 @@
 #include "paths.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <mutex>
 
@@ -40,6 +41,13 @@ std::string XdgDataDir() {
   return WithSlash(base) + "Gleanpost/";
 }
 
+// True when `dir` is the folder the build installs its programs into (the package's /usr/bin).
+bool IsInstalledProgramDir(const std::string& dir) {
+  char resolved[PATH_MAX];
+  if (!realpath(GP_INSTALLED_BINDIR, resolved)) return false;
+  return WithSlash(resolved) == dir;
+}
+
 }  // namespace
 
 void SetAppDirOverride(const std::string& dir) {
@@ -65,7 +73,10 @@ std::string GetAppDir() {
   const std::string fromEnv = EnvValue("GLEANPOST_HOME");
   if (!fromEnv.empty()) return WithSlash(fromEnv);
   const std::string exeDir = GetExecutableDir();
-  if (!exeDir.empty() && access(exeDir.c_str(), W_OK) == 0) return exeDir;
+  // An installed program is no portable copy, even where its folder is writable (root's
+  // /usr/bin, an install under the home): its state goes to the user's data folder.
+  if (!exeDir.empty() && access(exeDir.c_str(), W_OK) == 0 && !IsInstalledProgramDir(exeDir))
+    return exeDir;
   return XdgDataDir();
 }
 

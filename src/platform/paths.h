@@ -10,7 +10,8 @@
 void SetAppDirOverride(const std::string& dir);
 
 // The state folder, with a trailing '/': the override, else $GLEANPOST_HOME, else the folder of
-// the running executable when it is writable (the portable layout), else
+// the running executable when it is writable and not the folder programs are installed into
+// (the portable layout), else
 // $XDG_DATA_HOME/Gleanpost/ ($HOME/.local/share/Gleanpost/ when XDG_DATA_HOME is unset).
 // Nothing is created. Empty text when no folder can be had.
 std::string GetAppDir();
