@@ -6,6 +6,7 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTreeWidgetItem>
+#include <QWebEngineHistory>
 
 #include "chrome/bi_splitter_wnd.h"
 #include "chrome/message_box.h"
@@ -20,6 +21,8 @@
 #include "support/memory_profile.h"
 #include "support/temp_dir.h"
 #include "views/gleanpost_view.h"
+#include "views/html_frame.h"
+#include "views/html_view_ex.h"
 #include "views/tree_view_ex.h"
 
 namespace {
@@ -317,6 +320,31 @@ class MainFrameTest : public QObject {
     f.frame->SetItemPaneMaximized(false);
     QVERIFY(!outer->IsPaneCollapsed(0) && !right->IsPaneCollapsed(0));
     QCOMPARE(outer->GetPosition(), 200);
+  }
+
+  // The separate window is made the first time a link is opened in it. It begins on its start
+  // page and goes on to the link, so 后退 leads to the start page; later links reuse it.
+  void separateWindowIsMadeWhenALinkFirstOpensInIt() {
+    HttpTestServer server;
+    for (const char* path : {"/a.html", "/b.html"})
+      server.Serve(path, Answer(200, "<p>page</p>"));
+    Fixture f;
+    f.Create();
+    QVERIFY(!f.frame->GetBrowserFrame());
+    const std::string a = server.Url("/a.html");
+    f.frame->OpenInBrowserWindow(a);
+    CHtmlFrame* window = f.frame->GetBrowserFrame();
+    QVERIFY(window);
+    QVERIFY(window->isVisible());
+    QWebEngineView* view = window->GetActiveView();
+    QTRY_COMPARE_WITH_TIMEOUT(view->url(), QUrl(QString::fromStdString(a)), 20000);
+    QVERIFY(view->history()->canGoBack());
+    QCOMPARE(view->history()->backItem().url(),
+             QUrl(QString::fromStdString("file://" + GetPrivateTempDir() + "intro.html")));
+    const std::string b = server.Url("/b.html");
+    f.frame->OpenInBrowserWindow(b);
+    QCOMPARE(f.frame->GetBrowserFrame(), window);
+    QTRY_COMPARE_WITH_TIMEOUT(view->url(), QUrl(QString::fromStdString(b)), 20000);
   }
 
   // An import appends: the channels shown keep their records, the new ones are nodes at once and
