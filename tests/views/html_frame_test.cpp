@@ -82,6 +82,8 @@ class HtmlFrameTest : public QObject {
   void linksToOtherSchemesAreRefused();
   void gb18030PageShowsFourByteCharacters_data();
   void gb18030PageShowsFourByteCharacters();
+  void gbPagesKeepTheAddressesTheyLinkTo_data();
+  void gbPagesKeepTheAddressesTheyLinkTo();
 
  private:
   // Shows `url` in `frame` and waits until the engine has finished it.
@@ -455,6 +457,40 @@ void HtmlFrameTest::gb18030PageShowsFourByteCharacters() {
                                   "<title>t</title></head><body>" + bytes + "</body></html>");
   QVERIFY(Load(*m_pane, page));
   QCOMPARE(Evaluate(*m_pane, QStringLiteral("document.body.innerText")).toString(), text);
+}
+
+// A page of ours declared gb2312 reaches the engine as UTF-8 only where the code page changes
+// nothing: a link's query keeps its GB18030 bytes whenever the page gives it Chinese.
+void HtmlFrameTest::gbPagesKeepTheAddressesTheyLinkTo_data() {
+  QTest::addColumn<QString>("link");
+  QTest::addColumn<QString>("address");
+  QTest::addColumn<QString>("decodedAs");
+  QTest::newRow("ASCII query") << "/s?q=abc&amp;n=1"
+                               << "http://127.0.0.1:1/s?q=abc&n=1"
+                               << "UTF-8";
+  QTest::newRow("Chinese query") << "/s?q=中文"
+                                 << "http://127.0.0.1:1/s?q=%D6%D0%CE%C4"
+                                 << "GB18030";
+  QTest::newRow("Chinese by reference") << "/s?q=&#20013;"
+                                        << "http://127.0.0.1:1/s?q=%D6%D0"
+                                        << "GB18030";
+}
+
+void HtmlFrameTest::gbPagesKeepTheAddressesTheyLinkTo() {
+  QFETCH(QString, link);
+  QFETCH(QString, address);
+  QFETCH(QString, decodedAs);
+  const QString text = QStringLiteral("中文标题 😀 表情");
+  const std::string page =
+      "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">"
+      "<base href=\"http://127.0.0.1:1/\"></head><body><p>" +
+      FromQString(text) + "</p><a id=l href=\"" + FromQString(link) + "\">l</a></body></html>";
+  QVERIFY(Load(*m_pane, WriteOwnPage("links.html", page)));
+  QCOMPARE(Evaluate(*m_pane, QStringLiteral("document.querySelector('p').innerText")).toString(),
+           text);
+  QCOMPARE(Evaluate(*m_pane, QStringLiteral("document.getElementById('l').href")).toString(),
+           address);
+  QCOMPARE(Evaluate(*m_pane, QStringLiteral("document.characterSet")).toString(), decodedAs);
 }
 
 int main(int argc, char** argv) {
