@@ -4,15 +4,16 @@
 // a data file of stored items) or a state folder given, with the start-up update off.
 //
 //   start_bench [--runs N] [--channels N] [--groups N] [--items N] [--still-ms N]
-//               [--reader PATH]... [--home DIR] [--reference "COMMAND ARGS"]
-//               [--reference-home DIR] [--shot FILE.ppm]
+//               [--reader PATH]... [--home DIR] [--profile FILE]
+//               [--reference "COMMAND ARGS"] [--reference-home DIR] [--shot FILE.ppm]
 //
 // The reader runs on an Xvfb of this program's own. The window counts as mapped at the first
 // MapNotify of a top-level window of at least 400x300 on the root; the screen is sampled by
 // grabbing the whole root window (XGetImage) about every 20 ms and hashing it, and is still
 // from the last change after which nothing changed for --still-ms. Each start begins from the
-// same profile ([Config] UpdateAll=0, no saved placement) and, with --home, from a fresh copy
-// of DIR (config.xml and Data/); one unmeasured start of each program warms the page cache.
+// same profile ([Config] UpdateAll=0, no saved placement; or a copy of --profile, a
+// Gleanpost.conf whose start-up update is off) and, with --home, from a fresh copy of DIR
+// (config.xml and Data/); one unmeasured start of each program warms the page cache.
 // Several --reader builds are started in turn, run by run (a change measured before and after
 // on the same machine at the same time). --reference starts another program the same way,
 // between them, with HOME (and TMPDIR) a fresh copy of --reference-home each time, and prints
@@ -63,7 +64,8 @@ struct Options {
   int items = 100;
   int stillMs = 2000;
   std::vector<std::string> readers;
-  std::string home;  // a state folder to start from instead of a generated one
+  std::string home;     // a state folder to start from instead of a generated one
+  std::string profile;  // a Gleanpost.conf to start with
   std::string reference;
   std::string referenceHome;
   std::string shot;
@@ -134,9 +136,16 @@ void WriteStateFolder(const Options& o, const std::string& home) {
   SaveChannelTree(tree, home + "config.xml");
 }
 
-void WriteProfile(const std::string& configHome) {
+// The profile a start begins with: `given` (a Gleanpost.conf) when there is one, else only the
+// start-up update turned off.
+void WriteProfile(const std::string& configHome, const std::string& given) {
   std::filesystem::create_directories(configHome + "/Morv");
-  std::ofstream(configHome + "/Morv/Gleanpost.conf", std::ios::trunc) << "[Config]\nUpdateAll=0\n";
+  const std::string profile = configHome + "/Morv/Gleanpost.conf";
+  if (!given.empty()) {
+    std::filesystem::copy_file(given, profile, std::filesystem::copy_options::overwrite_existing);
+    return;
+  }
+  std::ofstream(profile, std::ios::trunc) << "[Config]\nUpdateAll=0\n";
 }
 
 // The environment of this process, with no proxies, no XDG folders of its own (each program
@@ -385,6 +394,8 @@ int main(int argc, char** argv) {
       o.readers.push_back(value);
     } else if (option == "--home") {
       o.home = value;
+    } else if (option == "--profile") {
+      o.profile = value;
     } else if (option == "--reference") {
       o.reference = value;
     } else if (option == "--reference-home") {
@@ -398,7 +409,8 @@ int main(int argc, char** argv) {
   if (usage || o.reference.empty() != o.referenceHome.empty()) {
     std::fprintf(stderr,
                  "usage: start_bench [--runs N] [--channels N] [--groups N] [--items N] "
-                 "[--still-ms N] [--reader PATH]... [--home DIR] [--reference \"COMMAND ARGS\" "
+                 "[--still-ms N] [--reader PATH]... [--home DIR] [--profile FILE] "
+                 "[--reference \"COMMAND ARGS\" "
                  "--reference-home DIR] [--shot FILE.ppm]\n");
     return 2;
   }
@@ -414,9 +426,10 @@ int main(int argc, char** argv) {
     reader.label = o.readers.size() == 1 ? "gleanpost" : "reader " + std::to_string(i + 1);
     const std::string path = o.readers[i];
     const std::string given = o.home;
-    reader.prepare = [given, generated](const std::string& runDir) {
+    const std::string profile = o.profile;
+    reader.prepare = [given, profile](const std::string& runDir) {
       if (!given.empty()) CopyFolder(given, runDir + "home");
-      WriteProfile(runDir + "profile");
+      WriteProfile(runDir + "profile", profile);
     };
     reader.args = [path, given, generated](const std::string& runDir) {
       return std::vector<std::string>{path, "--home", given.empty() ? generated : runDir + "home"};
