@@ -25,6 +25,7 @@ inline void PrepareWindowEnvironment() {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   ChooseWebEngineDefaults();
   mallopt(M_ARENA_MAX, 2);  // as the reader does
+  mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
 }
 
 class SilentMessageBox : public MessageBox {

@@ -63,6 +63,11 @@ int main(int argc, char** argv) {
   // the freed memory of one batch is rarely reused by the next, and the window grows by tens
   // of megabytes during an update (measured by ui_update_bench).
   mallopt(M_ARENA_MAX, 2);
+  // Blocks of a megabyte and more (the item pane's picture buffers, made anew for each page it
+  // shows) are mapped and given back whole. Left to itself the allocator raises this limit to
+  // the largest block freed so far and then serves such buffers from its heap, which keeps
+  // what they leave behind: up to 40 MB more after twenty item pages (item_page_bench).
+  mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
   CGleanpostApp app(argc, argv);
   if (!app.InitInstance()) return 0;
   return app.exec();
