@@ -9,10 +9,10 @@
 
 #include "cli/doc_json.h"
 #include "fetch/download.h"
-#include "fetch/item_time.h"
 #include "platform/code_page.h"
 #include "platform/paths.h"
 #include "store/data_file_name.h"
+#include "store/item_time.h"
 #include "store/rss_doc.h"
 #include "store/store_texts.h"
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "fetch/date_time.h"
 #include "platform/text.h"
+#include "store/date_time.h"
 
 namespace {
 

@@ -26,6 +26,7 @@
 #include "store/data_file_lock.h"
 #include "store/data_file_name.h"
 #include "store/http_validators.h"
+#include "store/item_identity.h"
 #include "store/item_removal.h"
 #include "views/gleanpost_view.h"
 #include "views/tree_view_ex.h"
@@ -211,12 +212,12 @@ void CMainFrame::DeleteListRows(const std::vector<int>& positions) {
   // From the highest, so earlier removals do not move the positions still to come.
   std::sort(sorted.begin(), sorted.end(), std::greater<int>());
   sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
-  std::vector<std::string> links;
+  std::vector<std::string> keys;
   for (int pos : sorted) {
-    if (pos >= 0 && pos < m_curDoc.GetItemCount()) links.push_back(m_curDoc.GetItem(pos).m_strLink);
+    if (pos >= 0 && pos < m_curDoc.GetItemCount()) keys.push_back(ItemKey(m_curDoc.GetItem(pos)));
   }
-  if (links.empty()) return;
-  if (!RemoveItemsByLink(m_curDoc, links).empty()) {
+  if (keys.empty()) return;
+  if (!RemoveItemsByKey(m_curDoc, keys).empty()) {
     // Not saved (its error is not shown): the items still leave the shown document.
     for (int pos : sorted)
       m_curDoc.RemoveItem(pos);

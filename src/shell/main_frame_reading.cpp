@@ -8,7 +8,6 @@
 #include <QUrl>
 
 #include "chrome/message_box.h"
-#include "fetch/item_time.h"
 #include "platform/atomic_file.h"
 #include "platform/code_page.h"
 #include "platform/command_ids.h"
@@ -18,6 +17,7 @@
 #include "shell/item_page.h"
 #include "shell/main_frame.h"
 #include "store/data_file_name.h"
+#include "store/item_time.h"
 #include "store/read_flag_save.h"
 #include "views/browser_view.h"
 #include "views/gleanpost_view.h"

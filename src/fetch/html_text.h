@@ -1,0 +1,16 @@
+#pragma once
+
+// The text of an HTML fragment, for the places that show text where a feed gave markup: an
+// Atom title of type "html", the title made for an item that has only a description.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Tags and comments removed (a tag counts as a blank), character and entity references
+// decoded once (an unknown one stays as written), runs of blanks condensed to one and the ends
+// trimmed. Code-page text in and out.
+std::string HtmlToText(std::string_view html);
+
+// The first `maxChars` characters of `text`, followed by "…" when there were more.
+std::string FirstChars(std::string_view text, size_t maxChars);
