@@ -11,6 +11,8 @@
 #include "fetch/download.h"
 #include "platform/code_page.h"
 #include "platform/paths.h"
+#include "store/channel_tree.h"
+#include "store/data_file_move.h"
 #include "store/data_file_name.h"
 #include "store/item_time.h"
 #include "store/rss_doc.h"
@@ -107,6 +109,7 @@ int CmdDump(CliArgs& args) {
 int CmdLoad(CliArgs& args) {
   int limit = INT_MAX;
   if (!TakeLimit(args, limit) || args.Rest().size() != 1) return Usage("load URL [--limit N]");
+  MoveLegacyDataFiles(LoadChannelTree(ChannelTreePath()).entries);  // as the reader would
   CRssDoc doc;
   const std::string error = doc.Load(FromArg(args.Rest()[0]), std::string(), limit);
   PrintDoc(doc);

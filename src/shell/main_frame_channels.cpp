@@ -176,6 +176,7 @@ void CMainFrame::DeleteTreeNode(QTreeWidgetItem* node) {
   // leaves a channel without its data file.
   SaveTreeNow();
   for (const std::string& link : links) {
+    if (HasLiveChannel(link)) continue;  // another channel of that address keeps the file
     const std::string path = DataFilePath(link);
     DataFileLock lock(path);
     std::remove(path.c_str());
@@ -185,11 +186,15 @@ void CMainFrame::DeleteTreeNode(QTreeWidgetItem* node) {
   UpdateCommandUI();
 }
 
-void CMainFrame::ForgetDeletedCurrentDoc() {
-  if (m_curDoc.m_strUrl.empty()) return;
+bool CMainFrame::HasLiveChannel(const std::string& address) const {
   for (const ChannelEntry& entry : m_pTreeView->m_entries) {
-    if (entry.bDeleted == 0 && entry.strLink == m_curDoc.m_strUrl) return;
+    if (entry.bDeleted == 0 && entry.strLink == address) return true;
   }
+  return false;
+}
+
+void CMainFrame::ForgetDeletedCurrentDoc() {
+  if (m_curDoc.m_strUrl.empty() || HasLiveChannel(m_curDoc.m_strUrl)) return;
   // Its channel is gone: a later save of it would bring the deleted data file back.
   m_curDoc = CRssDoc();
   emit curDocItemsChanged();
@@ -237,6 +242,8 @@ void CMainFrame::OnChannelProperties() {
   dialog.m_nMaxItems = selected->nMaxNewsNum;
   dialog.m_nInterval = selected->nTTU;
   dialog.m_strEncoding = selected->strEncoding;
+  dialog.m_pEntries = &m_pTreeView->m_entries;
+  dialog.m_nEntry = index;
   if (dialog.exec() != QDialog::Accepted) return;
 
   if (dialog.m_strAddress == m_curDoc.m_strUrl) {
@@ -248,6 +255,15 @@ void CMainFrame::OnChannelProperties() {
     // The shown document follows the limit both ways, so its next save neither writes more
     // than the new limit nor drops what a worker merged up to it.
     m_curDoc.SetMaxItems(dialog.m_nMaxItems);
+  } else if (dialog.m_nMaxItems < selected->nMaxNewsNum) {
+    // Not the shown channel: its file keeps its newest items now, and its counts follow.
+    CRssDoc stored;
+    const std::string path = DataFilePath(dialog.m_strAddress);
+    if (FileExists(path) && stored.ReadDataFile(path).empty() &&
+        stored.m_strUrl == dialog.m_strAddress && dialog.m_nMaxItems < stored.GetItemCount()) {
+      TrimDataFile(stored, dialog.m_nMaxItems);  // its error text is not shown
+      m_pTreeView->UpdateChannelCounts(stored);
+    }
   }
   ChannelEntry& entry = m_pTreeView->m_entries[static_cast<size_t>(index)];
   entry.strName = dialog.m_strName;

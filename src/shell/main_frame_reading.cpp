@@ -17,6 +17,7 @@
 #include "shell/item_page.h"
 #include "shell/main_frame.h"
 #include "store/data_file_name.h"
+#include "store/item_identity.h"
 #include "store/item_time.h"
 #include "store/read_flag_save.h"
 #include "views/browser_view.h"
@@ -50,12 +51,15 @@ bool IsWebAddress(const std::string& address, QString& url) {
          scheme.compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
 }
 
-std::vector<std::string> LinksOf(const CRssDoc& doc) {
-  std::vector<std::string> links;
-  links.reserve(doc.m_items.size());
-  for (const RssItem& item : doc.m_items)
-    links.push_back(item.m_strLink);
-  return links;
+// What the list shows of a document, to tell whether a save changed it.
+std::vector<std::string> KeysAndTitlesOf(const CRssDoc& doc) {
+  std::vector<std::string> shown;
+  shown.reserve(doc.m_items.size() * 2);
+  for (const RssItem& item : doc.m_items) {
+    shown.push_back(ItemKey(item));
+    shown.push_back(item.m_strTitle);
+  }
+  return shown;
 }
 
 }  // namespace
@@ -230,20 +234,21 @@ void CMainFrame::ShowSelectedItem() {
   // A worker may have merged new items into the file meanwhile; the save keeps them and hands
   // back what the file now holds, so the list follows it when it changed.
   if (doc == &m_curDoc) {
-    const std::vector<std::string> links = LinksOf(m_curDoc);
+    const std::vector<std::string> shown = KeysAndTitlesOf(m_curDoc);
     SaveReadFlags(m_curDoc);
-    if (LinksOf(m_curDoc) != links) RefillKeeping(item.m_strLink);
+    if (KeysAndTitlesOf(m_curDoc) != shown) RefillKeeping(ItemKey(item));
   } else {
     SaveReadFlags(temp);
   }
   m_pTreeView->UpdateChannelCounts(*doc);
 }
 
-void CMainFrame::RefillKeeping(const std::string& link) {
+void CMainFrame::RefillKeeping(const std::string& key) {
   FillItemList(m_curDoc);
+  if (key.empty()) return;
   for (int row = 0; row < m_pListView->RowCount(); ++row) {
     const int position = static_cast<int>(m_pListView->RowData(row) & 0xFFFF);
-    if (position < m_curDoc.GetItemCount() && m_curDoc.GetItem(position).m_strLink == link) {
+    if (position < m_curDoc.GetItemCount() && ItemKey(m_curDoc.GetItem(position)) == key) {
       m_pListView->SelectRow(row, false);
       return;
     }

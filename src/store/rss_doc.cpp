@@ -86,26 +86,28 @@ void TakeCorrection(RssItem& stored, const RssItem& fresh) {
   if (stored.m_tFetched == 0) stored.m_tFetched = fresh.m_tFetched;
 }
 
-// The stored items by key, for the merge.
+// The stored items by key, for the merge. A file may hold several items of one key (earlier
+// versions stored every item of a shared link that one answer brought), so a key may name more
+// than one position; the lowest that fits is taken.
 class StoredItems {
  public:
   explicit StoredItems(const RssItemArray& items) : items_(items) {
-    positions_.reserve(items.size() * 2);
+    positions_.reserve(items.size());
     for (size_t i = 0; i < items.size(); ++i)
-      positions_.emplace(ItemKey(items[i]), static_cast<int>(i));  // the first of equal keys
+      positions_.emplace(ItemKey(items[i]), static_cast<int>(i));
   }
 
   // The stored item that `fresh` is, or -1: by its own key; else, for a stored item read
   // without a guid, by the key `fresh` has without its guid or by a key earlier readings gave.
   int Find(const RssItem& fresh, const std::string& key) const {
-    const int own = At(key);
-    if (own >= 0 && SameItem(items_[static_cast<size_t>(own)], fresh)) return own;
+    const int own = Lowest(key, [&](const RssItem& stored) { return SameItem(stored, fresh); });
+    if (own >= 0) return own;
     if (!fresh.m_strGuid.empty()) {
-      const int bare = GuidlessAt(KeyWithoutGuid(fresh));
+      const int bare = GuidlessAt(KeyWithoutGuid(fresh), fresh);
       if (bare >= 0) return bare;
     }
     for (const std::string& legacy : fresh.m_legacyKeys) {
-      const int old = GuidlessAt(legacy);
+      const int old = GuidlessAt(legacy, fresh);
       if (old >= 0) return old;
     }
     return -1;
@@ -115,20 +117,31 @@ class StoredItems {
   void Add(const std::string& key, int pos) { positions_.emplace(key, pos); }
 
  private:
-  int At(const std::string& key) const {
-    const auto found = positions_.find(key);
-    return found == positions_.end() ? -1 : found->second;
+  template <typename Fits>
+  int Lowest(const std::string& key, Fits fits) const {
+    int lowest = -1;
+    const auto [begin, end] = positions_.equal_range(key);
+    for (auto it = begin; it != end; ++it) {
+      if ((lowest < 0 || it->second < lowest) && fits(items_[static_cast<size_t>(it->second)]))
+        lowest = it->second;
+    }
+    return lowest;
   }
 
-  int GuidlessAt(const std::string& key) const {
-    const int pos = At(key);
-    if (pos < 0) return -1;
-    const RssItem& stored = items_[static_cast<size_t>(pos)];
-    return stored.m_strGuid.empty() && KeyWithoutGuid(stored) == key ? pos : -1;
+  // A stored item without a guid under `key`; of several (items of a shared link), the one
+  // titled as `fresh` first.
+  int GuidlessAt(const std::string& key, const RssItem& fresh) const {
+    const auto guidless = [&](const RssItem& stored) {
+      return stored.m_strGuid.empty() && KeyWithoutGuid(stored) == key;
+    };
+    const int titled = Lowest(key, [&](const RssItem& stored) {
+      return guidless(stored) && stored.m_strTitle == fresh.m_strTitle;
+    });
+    return titled >= 0 ? titled : Lowest(key, guidless);
   }
 
   const RssItemArray& items_;
-  std::unordered_map<std::string, int> positions_;
+  std::unordered_multimap<std::string, int> positions_;
 };
 
 }  // namespace

@@ -289,7 +289,8 @@ class NewsTipStateTest : public QObject {
         << "http://a.example/1" << 11 << 1 << 1 << 1 << 0;
     QTest::newRow("same link, same channel") << "http://a.example/1" << 11 << 0 << 1 << 1 << 0;
     QTest::newRow("same hash, other link") << "http://a.example/2" << 11 << 1 << 2 << 1 << 1;
-    QTest::newRow("same link, other hash") << "http://a.example/1" << 12 << 1 << 2 << 1 << 1;
+    // One item whatever its stored hash says (store/item_identity.h).
+    QTest::newRow("same link, other hash") << "http://a.example/1" << 12 << 1 << 1 << 1 << 0;
     QTest::newRow("link differing in case") << "http://A.example/1" << 11 << 1 << 2 << 1 << 1;
   }
   void deduplicationAcrossChannels() {
@@ -302,6 +303,14 @@ class NewsTipStateTest : public QObject {
     QTEST(static_cast<int>(f.state.Tips().size()), "tips");
     QTEST(f.entries[0].nNewNewsNum, "count0");
     QTEST(f.entries[1].nNewNewsNum, "count1");
+  }
+
+  // Items without a link (a status feed's guid-only posts) are told apart, not taken as one.
+  void itemsWithoutALinkAreEachAnnounced() {
+    Fixture f;
+    f.state.AddNews({Item("一", ""), Item("二", "")}, 0);
+    QCOMPARE(static_cast<int>(f.state.Tips().size()), 2);
+    QCOMPARE(f.entries[0].nNewNewsNum, 2);
   }
 
   void itemsRepeatedInOneBatchCountOnce() {
