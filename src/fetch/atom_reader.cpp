@@ -57,27 +57,6 @@ std::string_view Keyword(const TiXmlElement* e, const char* name) {
   return text;
 }
 
-std::string EscapeHtml(const std::string& text) {
-  std::string out;
-  out.reserve(text.size() + text.size() / 8);
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
 class AtomReader {
  public:
   AtomReader(const TiXmlElement& feed, const FeedTextReader& text, const std::string& undatedTime,

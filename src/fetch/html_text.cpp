@@ -104,3 +104,27 @@ std::string FirstChars(std::string_view text, size_t maxChars) {
   if (pos >= text.size()) return std::string(text);
   return std::string(text.substr(0, pos)) + Utf8ToCodePage("\xE2\x80\xA6");
 }
+
+std::string EscapeHtml(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 8);
+  for (const char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}

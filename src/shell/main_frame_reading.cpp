@@ -171,6 +171,7 @@ void CMainFrame::FillItemList(const CRssDoc& doc) {
     row.image = item.m_bRead != 0 ? 0 : 1;
     row.data = CGleanpostView::CurrentDocumentRowData(static_cast<int>(i));
     row.texts = {item.m_strTitle, FormatItemTime(item.m_strPubDate), item.m_strAuthor};
+    row.timeKey = ItemTime(item);
   }
   m_pListView->SetRows(std::move(rows));
   if (doc.m_info.m_strWebMaster == UnsortedPublisher()) {
@@ -221,13 +222,19 @@ void CMainFrame::ShowSelectedItem() {
   }
   const RssItem item = doc->GetItem(position);  // the save below may replace the items
 
+  // The item's own page when the reading mode asks for it and the item has something to show
+  // there, or when its link is no web page: an item never leaves the previous item shown.
   QString url;
-  if (m_settings.m_nReadType != 1 && !item.m_strDescription.empty()) {
+  const bool hasText =
+      !item.m_strDescription.empty() || !item.m_enclosures.empty() || !item.m_strThumbnail.empty();
+  const bool webLink = IsWebAddress(item.m_strLink, url);
+  if ((m_settings.m_nReadType != 1 && hasText) || !webLink) {
     std::string path;
-    if (WriteItemPage(RenderItemPage(item, FormatItemTime(item.m_strPubDate)), path) &&
+    if (WriteItemPage(RenderItemPage(item, FormatItemTime(item.m_strPubDate), doc->m_strUrl),
+                      path) &&
         m_pPaneBrowser)
       m_pPaneBrowser->NavigateUrl(QUrl::fromLocalFile(QString::fromStdString(path)).toString());
-  } else if (IsWebAddress(item.m_strLink, url) && m_pPaneBrowser) {
+  } else if (m_pPaneBrowser) {
     m_pPaneBrowser->NavigateUrl(url);
   }
 

@@ -96,7 +96,7 @@ void NewsTipState::ShowNextTip() {
 
 void NewsTipState::BuildTexts(const NewsTip& tip) {
   const ChannelEntry& entry = m_entries[static_cast<size_t>(tip.nEntry)];
-  m_strTitleLine = ToQString(tip.strTitle);
+  m_strTitleLine = ToQString(WithoutBidiControls(tip.strTitle));
   m_strCountLine = NewsCountLine(entry.strName, entry.nNewNewsNum, static_cast<int>(m_tips.size()));
 }
 
@@ -192,6 +192,6 @@ std::string ShortChannelName(std::string_view name) {
 QString NewsCountLine(std::string_view channelName, int channelCount, int queuedCount) {
   // One pass, so a name holding "%2" stays as written.
   return QStringLiteral("\"%1\"有%2条新消息,共有%3条新消息。")
-      .arg(ToQString(ShortChannelName(channelName)), QString::number(channelCount),
-           QString::number(queuedCount));
+      .arg(ToQString(ShortChannelName(WithoutBidiControls(channelName))),
+           QString::number(channelCount), QString::number(queuedCount));
 }

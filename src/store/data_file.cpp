@@ -190,22 +190,37 @@ std::string CRssDoc::WriteDataFile(const std::string& path) const {
   return file.Commit() ? std::string() : store_texts::SaveFileFailed();
 }
 
+namespace {
+
+// The magic, the address and the header; false when they do not read whole. Each field is
+// taken only once it has been read whole, so a short file keeps what came before.
+bool ReadHeader(ArchiveReader& in, CRssDoc& doc) {
+  std::string magic;
+  if (!in.ReadTextField(magic) || magic != kMagic) return false;
+  std::string text;
+  if (!in.ReadTextField(text)) return false;
+  doc.m_strUrl = text;
+  for (int slot = 0; slot < RssChannelInfo::kSlotCount; ++slot) {
+    if (!in.ReadTextField(text)) return false;
+    doc.m_info.Slot(slot) = text;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string CRssDoc::ReadDataFileHeader(const std::string& path) {
+  DataFileLock lock(path, DataFileLock::kRead);
+  ArchiveReader in(path);
+  if (!in.IsOpen()) return std::string();
+  return ReadHeader(in, *this) ? std::string() : store_texts::ReadFileFailed();
+}
+
 std::string CRssDoc::ReadDataFile(const std::string& path) {
   DataFileLock lock(path, DataFileLock::kRead);
   ArchiveReader in(path);
   if (!in.IsOpen()) return std::string();
-
-  std::string magic;
-  if (!in.ReadTextField(magic) || magic != kMagic) return store_texts::ReadFileFailed();
-
-  // Each field is taken only once it has been read whole; a short file keeps what came before.
-  std::string text;
-  if (!in.ReadTextField(text)) return store_texts::ReadFileFailed();
-  m_strUrl = text;
-  for (int slot = 0; slot < RssChannelInfo::kSlotCount; ++slot) {
-    if (!in.ReadTextField(text)) return store_texts::ReadFileFailed();
-    m_info.Slot(slot) = text;
-  }
+  if (!ReadHeader(in, *this)) return store_texts::ReadFileFailed();
   uint32_t count = 0;
   if (!in.ReadInt32(count)) return store_texts::ReadFileFailed();
   m_items.clear();

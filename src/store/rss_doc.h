@@ -67,6 +67,8 @@ class CRssDoc {
 
   // The file steps of Load and Save on an explicit path.
   std::string ReadDataFile(const std::string& path);
+  // The address and the header alone, the items left as they are.
+  std::string ReadDataFileHeader(const std::string& path);
   std::string WriteDataFile(const std::string& path) const;
 
   std::string m_strUrl;

@@ -137,6 +137,15 @@ class NewsTipStateTest : public QObject {
     QVERIFY(f.Running(NewsTipTimers::kRotation));
   }
 
+  // A name or title holding bidirectional controls cannot pose as another in the pop-up.
+  void bidirectionalControlsAreNotShown() {
+    Fixture f;
+    f.entries[0].strName = Cp("要\u202E闻");
+    f.state.AddNews({Item("live\u202Egpj.exe", "http://news.example/1")}, 0);
+    QCOMPARE(f.state.CountLine(), QStringLiteral("\"要闻\"有1条新消息,共有1条新消息。"));
+    QCOMPARE(f.state.TitleLine(), QStringLiteral("livegpj.exe"));
+  }
+
   // One notice, NewsTime 2: the close check starts at the first rotation tick (2 s), the fade at
   // the first close-check tick (5 s), 10 lower every half second, gone 13 s after it began.
   void oneNoticeTimeline_data() {

@@ -202,20 +202,20 @@ class ReadingTest : public QObject {
     std::string PagePath() { return GetPrivateTempDir() + kItemPageFileName; }
   };
 
-  // The page of 要闻's item 1 ("AUTHOR TIME" by 张三), as it must be byte for byte.
+  // The page of 要闻's item 1 (titled "AUTHOR TIME", by 张三), as it must be byte for byte.
   static std::string ExpectedPageOfItem1() {
-    const std::string heading = "张三 2024/01/03 08:00";
+    const std::string title = "AUTHOR TIME";
     std::string page =
-        "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">"
-        "<title>" +
-        heading +
+        "<html><head><base href=\"http://127.0.0.1:9/news.xml\"><meta http-equiv=\"Content-Type\" "
+        "content=\"text/html; charset=gb2312\"><title>" +
+        title +
         "</title><style type=\"text/css\">body,td,p,li,select,input {font-size:12px}.f16 "
         "{font-size: 16px;color: 144CA8;font-weight: bold;line-height: 28px;}.a01 {font-size: "
         "12px;color: 909090;}.f14 {font-size: 14px;line-height: 18px;}</style></head>"
         "<body bgcolor=\"EFF3F7\" leftmargin=0 topmargin=0 marginwidth=0 marginheight=0><center>"
         "<table width=\"100%\" border=\"0\" cellspacing=\"0\" cellpadding=\"10\"><tr><td>"
         "<p><span class=\"f16\">" +
-        heading + "<br></span> <span class=\"a01\"> \u30002024/01/03 08:00 张三</span><br>" +
+        title + "<br></span> <span class=\"a01\"> \u30002024/01/03 08:00 张三</span><br>" +
         "<span class=\"a01\">" + std::string(76, '-') + "<br></span>" +
         "<span class=\"f14\" id=zoom><p>正文</p></span></p>"
         "<p>【<a href=\"http://example.com/1\">详细内容</a>】【<a "
@@ -228,56 +228,139 @@ class ReadingTest : public QObject {
     QCOMPARE(int(ItemPageTemplate().size()), 809);
     QCOMPARE(ToQString(ItemPageTemplate()).size(), 802);
     const RssItem item = NewsItems()[1];
-    QCOMPARE(RenderItemPage(item, "2024/01/03 08:00"), ExpectedPageOfItem1());
+    QCOMPARE(RenderItemPage(item, "2024/01/03 08:00", "http://127.0.0.1:9/news.xml"),
+             ExpectedPageOfItem1());
   }
 
-  // Each word is replaced in the text built so far, in the order TITLE, DESCRIPTION, LINK,
-  // TIME, AUTHOR, COMMENTS.
-  void itemPageReplacements_data() {
+  // The page shows what the feed wrote: the template's words inside a value stay as written,
+  // titles and names are text, addresses keep their '&', relative addresses start from the
+  // feed, and enclosures and pictures are shown.
+  void itemPageShowsWhatTheFeedWrote_data() {
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("description");
-    QTest::addColumn<QString>("comments");
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("extra");  // "enclosure", "thumbnail", "base", "bidi" or empty
     QTest::addColumn<QStringList>("present");
     QTest::addColumn<QStringList>("absent");
-    QTest::newRow("title of the words AUTHOR and TIME")
-        << "AUTHOR TIME"
+    QTest::newRow("a title of template words")
+        << "TIME names its Person of the Year"
         << "d"
+        << "http://example.com/x"
         << ""
-        << QStringList{"<title>张三 2024/01/03 08:00</title>",
-                       "<span class=\"f16\">张三 2024/01/03 08:00<br>", "详细内容</a>】</p>"}
-        << QStringList{"AUTHOR", "TIME", "评论"};
-    QTest::newRow("with comments")
+        << QStringList{"<title>TIME names its Person of the Year</title>",
+                       "<span class=\"f16\">TIME names its Person of the Year<br>"}
+        << QStringList{"2024/01/03 08:00 names"};
+    QTest::newRow("title and text naming the link and the author")
+        << "LINK Mobility hires an AUTHOR"
+        << "见 LINK，DESCRIPTION"
+        << "http://example.com/x"
+        << ""
+        << QStringList{"<title>LINK Mobility hires an AUTHOR</title>",
+                       "id=zoom>见 LINK，DESCRIPTION<"}
+        << QStringList{"http://example.com/x Mobility", "张三</title>"};
+    QTest::newRow("a title holding markup is text")
+        << "Text <b> not bold"
+        << "d"
+        << "http://example.com/x"
+        << ""
+        << QStringList{"<title>Text &lt;b&gt; not bold</title>", ">Text &lt;b&gt; not bold<br>"}
+        << QStringList{"<b>"};
+    QTest::newRow("a title that would be a picture")
+        << "<img src=x>"
+        << "d"
+        << "http://example.com/x"
+        << "" << QStringList{"&lt;img src=x&gt;"} << QStringList{"<img src=x>"};
+    QTest::newRow("a link holding entities' names")
         << "t"
         << "d"
-        << "http://example.com/c/9"
-        << QStringList{"详细内容</a>】【<a href=\"http://example.com/c/9\">评论</a>】</p>"}
-        << QStringList{"COMMENTS"};
-    QTest::newRow("title naming the description")
-        << "DESCRIPTION"
-        << "<i>摘要</i>"
-        << "" << QStringList{"<title><i>摘要</i></title>"} << QStringList{"DESCRIPTION"};
-    QTest::newRow("description naming the link")
+        << "http://example.com/?a=1&reg-x=2&copy;\"x"
+        << ""
+        << QStringList{"href=\"http://example.com/?a=1&amp;reg-x=2&amp;copy;&quot;x\">详细内容"}
+        << QStringList{"&reg-x", "&copy;\""};
+    QTest::newRow("relative pictures start from the feed")
         << "t"
-        << "见 LINK"
-        << "" << QStringList{"id=zoom>见 http://example.com/x</span>"} << QStringList{"LINK"};
+        << "<img src=\"img/pic.png\"> <a href=\"/posts/2.html\">下一篇</a>"
+        << "http://blog.example/posts/1.html"
+        << ""
+        << QStringList{"<head><base href=\"http://blog.example/feed.xml\">",
+                       "<img src=\"img/pic.png\">"}
+        << QStringList{};
+    QTest::newRow("or from the item's own xml:base")
+        << "t"
+        << "<img src=\"pic.png\">"
+        << "http://blog.example/posts/1.html"
+        << "base" << QStringList{"<head><base href=\"http://blog.example/posts/&amp;\">"}
+        << QStringList{"feed.xml"};
+    QTest::newRow("an enclosure under the text")
+        << "第3期" << "<p>本期</p>" << "http://pod.example/3" << "enclosure"
+        << QStringList{"<p>本期</p><p class=\"a01\">附件：<a href=\"http://pod.example/media/"
+                       "ep3.mp3?x=1&amp;y=2\" target=\"_blank\">ep3.mp3</a>（音频，12.3 MB）</p>",
+                       "<a href=\"http://pod.example/%E8%8A%82%E7%9B%AE.pdf\" "
+                       "target=\"_blank\">节目.pdf</a>（PDF 文档）"}
+        << QStringList{};
+    QTest::newRow("the item's picture when the text has none")
+        << "t"
+        << "<p>文字</p>"
+        << "http://pod.example/3"
+        << "thumbnail"
+        << QStringList{"id=zoom><p><img src=\"http://pod.example/t.jpg\" alt=\"\"></p><p>文字</p>"}
+        << QStringList{};
+    QTest::newRow("and not when it has one")
+        << "t"
+        << "<P><IMG SRC=\"a.png\"></P>"
+        << "http://pod.example/3"
+        << "thumbnail" << QStringList{} << QStringList{"t.jpg"};
+    QTest::newRow("bidirectional controls do not reorder a title")
+        << "t"
+        << "d"
+        << "http://example.com/x"
+        << "bidi" << QStringList{"<title>livegpj.exe</title>"} << QStringList{};
   }
-  void itemPageReplacements() {
+  void itemPageShowsWhatTheFeedWrote() {
     QFETCH(QString, title);
     QFETCH(QString, description);
-    QFETCH(QString, comments);
+    QFETCH(QString, link);
+    QFETCH(QString, extra);
     QFETCH(QStringList, present);
     QFETCH(QStringList, absent);
     RssItem item;
     item.m_strTitle = FromQString(title);
     item.m_strDescription = FromQString(description);
-    item.m_strComments = FromQString(comments);
-    item.m_strLink = "http://example.com/x";
+    item.m_strLink = FromQString(link);
     item.m_strAuthor = Cp("张三");
-    const QString page = ToQString(RenderItemPage(item, "2024/01/03 08:00"));
+    if (extra == "enclosure") {
+      item.m_enclosures = {{"http://pod.example/media/ep3.mp3?x=1&y=2", "audio/mpeg", 12897484},
+                           {"http://pod.example/%E8%8A%82%E7%9B%AE.pdf", "application/pdf", 0}};
+    }
+    if (extra == "thumbnail") item.m_strThumbnail = "http://pod.example/t.jpg";
+    if (extra == "base") item.m_strBase = "http://blog.example/posts/&";
+    if (extra == "bidi") item.m_strTitle = Cp("live\u202Egpj.exe");
+    const QString page =
+        ToQString(RenderItemPage(item, "2024/01/03 08:00", "http://blog.example/feed.xml"));
     for (const QString& text : present)
-      QVERIFY2(page.contains(text), qPrintable(text));
+      QVERIFY2(page.contains(text), qPrintable(text + "\n" + page));
     for (const QString& text : absent)
-      QVERIFY2(!page.contains(text), qPrintable(text));
+      QVERIFY2(!page.contains(text), qPrintable(text + "\n" + page));
+  }
+
+  // A blog's item as the parser stores it: its full text (content:encoded, not the teaser), its
+  // relative link resolved, its relative picture left to the page's base.
+  void itemPageOfABlogItemWithFullContent() {
+    CRssDoc doc;
+    doc.m_strUrl = "http://blog.example/feed.xml";
+    QCOMPARE(doc.Parse("<?xml version=\"1.0\" encoding=\"utf-8\"?><rss version=\"2.0\" "
+                       "xmlns:content=\"http://purl.org/rss/1.0/modules/content/\"><channel>"
+                       "<title>b</title><item><title>全文</title><link>/posts/1.html</link>"
+                       "<description>摘要……</description><content:encoded><![CDATA[<p>全文的"
+                       "第一段</p><img src=\"img/1.png\">]]></content:encoded></item>"
+                       "</channel></rss>"),
+             std::string());
+    QCOMPARE(doc.GetItemCount(), 1);
+    const QString page = ToQString(RenderItemPage(doc.GetItem(0), "t", doc.m_strUrl));
+    QVERIFY(page.contains(QStringLiteral("<p>全文的第一段</p><img src=\"img/1.png\">")));
+    QVERIFY(!page.contains(QStringLiteral("摘要")));
+    QVERIFY(page.contains(QStringLiteral("<a href=\"http://blog.example/posts/1.html\">详细内容")));
+    QVERIFY(page.contains(QStringLiteral("<base href=\"http://blog.example/feed.xml\">")));
   }
 
   // What the item pane is sent to, by reading mode, description and link.
@@ -289,8 +372,10 @@ class ReadingTest : public QObject {
     QTest::newRow("summary page") << 0 << 1 << true << "page";
     QTest::newRow("no summary: the link") << 0 << 2 << false << "http://example.com/2";
     QTest::newRow("ReadType 1: the link") << 1 << 1 << false << "http://example.com/1";
-    QTest::newRow("javascript link is not opened") << 0 << 3 << false << "";
-    QTest::newRow("file link is not opened") << 1 << 4 << false << "";
+    // A link that is no web page is not opened: the item's own page shows its title instead
+    // of leaving the previous item's page.
+    QTest::newRow("javascript link is not opened") << 0 << 3 << true << "page";
+    QTest::newRow("file link is not opened") << 1 << 4 << true << "page";
   }
   void selectingAnItemShowsIt() {
     QFETCH(int, readType);
@@ -303,7 +388,7 @@ class ReadingTest : public QObject {
     f.SelectChannel(0);
     f.List()->SelectRow(f.RowOf(position));
     QCOMPARE(FileExists(f.PagePath()), page);
-    if (page) QCOMPARE(ReadFileBytes(f.PagePath()), ExpectedPageOfItem1());
+    if (page && position == 1) QCOMPARE(ReadFileBytes(f.PagePath()), ExpectedPageOfItem1());
     const QStringList expected =
         url.isEmpty() ? QStringList()
         : url == "page"
@@ -479,6 +564,27 @@ class ReadingTest : public QObject {
     f.frame->UpdateCommandUI();
     QVERIFY(f.Checked(cmd::kSortByAuthor) && !f.Checked(cmd::kSortByState));
     QVERIFY(f.Checked(cmd::kSortAsc));
+  }
+
+  // The time column sorts by the moment to the second, then in the feed's own order; a date
+  // that is no date sorts by when its item was fetched and shows as the feed wrote it.
+  void timeColumnSortsByTheMomentThenTheFeedsOrder() {
+    Fixture f;
+    f.CreateWithChannels();
+    std::vector<RssItem> items = {
+        Item("a", "Mon, 01 Jan 2024 08:00:10 GMT", "http://example.com/a", 0),
+        Item("b", "Mon, 01 Jan 2024 08:00:50 GMT", "http://example.com/b", 0),
+        Item("c", "Mon, 01 Jan 2024 03:00:50 EST", "http://example.com/c", 0),  // b's second
+        Item("d", "nonsense", "http://example.com/d", 0),
+        Item("e", "Mon, 01 Jan 2024 07:59:00 GMT", "http://example.com/e", 0)};
+    items[3].m_tFetched = 1704096030;  // 2024-01-01 08:00:30 UTC
+    f.WriteDoc(f.tech, items);
+    f.SelectChannel(1);
+    QVERIFY(f.Checked(cmd::kSortByTime) && f.Checked(cmd::kSortDesc));
+    QCOMPARE(f.Titles(), (QStringList{"b", "c", "d", "a", "e"}));
+    f.frame->Action(cmd::kSortAsc)->trigger();
+    QCOMPARE(f.Titles(), (QStringList{"e", "a", "d", "b", "c"}));
+    QCOMPARE(ToQString(f.List()->RowText(2, 2)), QStringLiteral("nonsense"));
   }
 
   // A stored column out of 0 .. 3 leaves the rows in document order without arrows or marks.
