@@ -53,6 +53,25 @@ bool ReadReference(std::string_view html, size_t amp, std::string& out, size_t& 
   return true;
 }
 
+// A tag (its text between < and >) that ends a line or a block, so that words on either side
+// stay apart; inline tags such as <b> or <em> join what they surround.
+bool BreaksTheText(std::string_view tag) {
+  if (!tag.empty() && tag.front() == '/') tag.remove_prefix(1);
+  size_t n = 0;
+  while (n < tag.size() && ((tag[n] >= 'a' && tag[n] <= 'z') || (tag[n] >= 'A' && tag[n] <= 'Z') ||
+                            (tag[n] >= '0' && tag[n] <= '9')))
+    ++n;
+  const std::string name = AsciiToLower(tag.substr(0, n));
+  static const char* const kBreaking[] = {
+      "br",    "p",          "div", "li",      "ul",      "ol",     "tr", "td", "th",
+      "table", "blockquote", "pre", "hr",      "h1",      "h2",     "h3", "h4", "h5",
+      "h6",    "dd",         "dt",  "section", "article", "figure", "img"};
+  for (const char* breaking : kBreaking) {
+    if (name == breaking) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string HtmlToText(std::string_view html) {
@@ -70,8 +89,8 @@ std::string HtmlToText(std::string_view html) {
       const bool comment = html.compare(i, 4, "<!--") == 0;
       const size_t end = comment ? html.find("-->", i + 4) : html.find('>', i + 1);
       if (end == std::string_view::npos) break;  // an unfinished tag shows nothing
+      if (!comment && BreaksTheText(html.substr(i + 1, end - i - 1))) blank = true;
       i = end + (comment ? 3 : 1);
-      blank = true;
       continue;
     }
     if (IsBlank(c)) {

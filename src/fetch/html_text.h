@@ -8,7 +8,8 @@
 #include <string>
 #include <string_view>
 
-// Tags and comments removed (a tag counts as a blank), character and entity references
+// Tags and comments removed (a tag that breaks a line or block counts as a blank, an inline
+// one as nothing), character and entity references
 // decoded once (an unknown one stays as written), runs of blanks condensed to one and the ends
 // trimmed. Code-page text in and out.
 std::string HtmlToText(std::string_view html);
