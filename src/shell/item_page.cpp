@@ -191,6 +191,12 @@ std::string RenderItemPage(const RssItem& item, const std::string& time,
     values.comments = Fill(CommentsBlock(), comments);
   }
   std::string page = Fill(ItemPageTemplate(), values);
+  if (item.m_strLink.empty()) {
+    // No page of its own: an empty link would lead to the page's base, the feed itself.
+    static const std::string noLink = Utf8ToCodePage("【<a href=\"\">详细内容</a>】");
+    const size_t at = page.rfind(noLink);
+    if (at != std::string::npos) page.erase(at, noLink.size());
+  }
 
   // Relative pictures and links of the text belong to the feed, not to the page's own file.
   const std::string& base = item.m_strBase.empty() ? channelAddress : item.m_strBase;

@@ -310,6 +310,11 @@ class ReadingTest : public QObject {
         << "<P><IMG SRC=\"a.png\"></P>"
         << "http://pod.example/3"
         << "thumbnail" << QStringList{} << QStringList{"t.jpg"};
+    QTest::newRow("an item without a link offers none")
+        << "t"
+        << "d"
+        << ""
+        << "" << QStringList{"id=zoom>d</span></p><p></p>"} << QStringList{"详细内容"};
     QTest::newRow("bidirectional controls do not reorder a title")
         << "t"
         << "d"
