@@ -5,6 +5,7 @@
 #include "fetch/html_entities.h"
 #include "platform/code_page.h"
 #include "platform/text.h"
+#include "store/xml_escape.h"
 
 namespace {
 
@@ -127,23 +128,6 @@ std::string FirstChars(std::string_view text, size_t maxChars) {
 std::string EscapeHtml(std::string_view text) {
   std::string out;
   out.reserve(text.size() + text.size() / 8);
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
+  AppendXmlEscaped(out, text, XmlControlChars::kDropped);
   return out;
 }

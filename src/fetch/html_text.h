@@ -14,8 +14,9 @@
 // trimmed. Code-page text in and out.
 std::string HtmlToText(std::string_view html);
 
-// The text with &, <, > and " written as references: text put into HTML, as content or as an
-// attribute value in double quotes, is then shown as it is and never read as markup.
+// The text with &, <, >, " and ' written as references (XML's escaper, control characters
+// left out): text put into HTML, as content or as a quoted attribute value, is then shown as
+// it is and never read as markup.
 std::string EscapeHtml(std::string_view text);
 
 // The first `maxChars` characters of `text`, followed by "…" when there were more.

@@ -282,12 +282,12 @@ bool ParseDateTime(std::string_view text, DateTimeValue& value, bool utcWithoutZ
   return true;
 }
 
-bool ParseDateTimeSeconds(std::string_view text, int64_t& seconds) {
+bool ParseDateTimeSeconds(std::string_view text, int64_t& seconds, bool utcWithoutZone) {
   DateTimeValue v;
   bool hasZone = false;
   int offsetMinutes = 0;
   if (!ReadFields(text, v, hasZone, offsetMinutes)) return false;
-  if (hasZone) {
+  if (hasZone || utcWithoutZone) {
     seconds = UtcSeconds(v, offsetMinutes);
     return true;
   }

@@ -30,7 +30,7 @@ struct DateTimeValue {
 bool ParseDateTime(std::string_view text, DateTimeValue& value, bool utcWithoutZone = false);
 
 // The same reading as a moment: seconds since 1970-01-01 UTC.
-bool ParseDateTimeSeconds(std::string_view text, int64_t& seconds);
+bool ParseDateTimeSeconds(std::string_view text, int64_t& seconds, bool utcWithoutZone = false);
 
 // The value as "%Y/%m/%d %H:%M".
 std::string FormatDisplayTime(const DateTimeValue& value);
