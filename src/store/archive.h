@@ -23,6 +23,8 @@ class ArchiveReader {
   bool IsOpen() const { return fd_ >= 0; }
   // True once every byte of the file has been read.
   bool AtEnd() const { return Remaining() == 0; }
+  // The bytes not read yet.
+  uint64_t Remaining() const;
   // The file's modification time, seconds since 1970 UTC.
   int64_t ModifiedTime() const { return modified_; }
   bool ReadInt32(uint32_t& value);
@@ -34,7 +36,6 @@ class ArchiveReader {
   bool ReadByte(uint8_t& value);
   bool ReadInt16(uint16_t& value);
   bool ReadLength(uint32_t& length, bool& wide);
-  uint64_t Remaining() const;
 
   int fd_ = -1;
   uint64_t fileSize_ = 0;

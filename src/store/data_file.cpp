@@ -100,45 +100,40 @@ bool ParseEnclosure(const std::string& value, RssEnclosure& enclosure) {
   return true;
 }
 
-// One item's record of the extension block into a new item; false when it does not read whole.
-bool ReadExtensions(ArchiveReader& in, RssItem& item) {
+// One item's record of the extension block into the item; false when it does not read whole.
+bool ReadExtensions(ArchiveReader& in, RssItem& item, std::string& name, std::string& value) {
   uint32_t count = 0;
   if (!in.ReadInt32(count)) return false;
-  std::string name;
-  std::string value;
   for (uint32_t i = 0; i < count; ++i) {
     if (!in.ReadTextField(name) || !in.ReadTextField(value)) return false;
     RssEnclosure enclosure;
     if (name == kGuid) {
-      item.m_strGuid = value;
+      item.m_strGuid.swap(value);
     } else if (name == kFetched) {
-      item.m_tFetched = std::strtoll(value.c_str(), nullptr, 10);
+      const int64_t fetched = std::strtoll(value.c_str(), nullptr, 10);
+      if (fetched != 0) item.m_tFetched = fetched;
     } else if (name == kEnclosure && ParseEnclosure(value, enclosure)) {
       item.m_enclosures.push_back(std::move(enclosure));
     } else if (name == kThumbnail) {
-      item.m_strThumbnail = value;
+      item.m_strThumbnail.swap(value);
     } else if (name == kBase) {
-      item.m_strBase = value;
+      item.m_strBase.swap(value);
     }
   }
   return true;
 }
 
-// The extension block after the items, when the file has one; false when it is cut short.
-// Items whose record does not read whole keep none of its values.
+// The extension block after the items, when the file has one; false when it is cut short
+// (the file then fails to read, the items read before it kept).
 bool ReadExtensionBlock(ArchiveReader& in, RssItemArray& items) {
   if (in.AtEnd()) return true;  // written before items had extensions
   std::string magic;
   if (!in.ReadTextField(magic)) return false;
   if (magic != kExtensionsMagic) return true;  // a later layout's: the items stand as read
+  std::string name;
+  std::string value;
   for (RssItem& item : items) {
-    RssItem extended;
-    if (!ReadExtensions(in, extended)) return false;
-    item.m_strGuid = std::move(extended.m_strGuid);
-    if (extended.m_tFetched != 0) item.m_tFetched = extended.m_tFetched;
-    item.m_enclosures = std::move(extended.m_enclosures);
-    item.m_strThumbnail = std::move(extended.m_strThumbnail);
-    item.m_strBase = std::move(extended.m_strBase);
+    if (!ReadExtensions(in, item, name, value)) return false;
   }
   return true;
 }
@@ -224,6 +219,9 @@ std::string CRssDoc::ReadDataFile(const std::string& path) {
   uint32_t count = 0;
   if (!in.ReadInt32(count)) return store_texts::ReadFileFailed();
   m_items.clear();
+  // Room for as many items as the rest of the file can hold (an item takes 16 bytes at least),
+  // never for a count it cannot.
+  m_items.reserve(static_cast<size_t>(std::min<uint64_t>(count, in.Remaining() / 16)));
   for (uint32_t i = 0; i < count; ++i) {
     RssItem item;
     // Until the extension block says otherwise, an item came no later than the file's save.
