@@ -9,10 +9,12 @@
 
 #include "cli/doc_json.h"
 #include "fetch/download.h"
-#include "fetch/item_time.h"
 #include "platform/code_page.h"
 #include "platform/paths.h"
+#include "store/channel_tree.h"
+#include "store/data_file_move.h"
 #include "store/data_file_name.h"
+#include "store/item_time.h"
 #include "store/rss_doc.h"
 #include "store/store_texts.h"
 
@@ -107,6 +109,7 @@ int CmdDump(CliArgs& args) {
 int CmdLoad(CliArgs& args) {
   int limit = INT_MAX;
   if (!TakeLimit(args, limit) || args.Rest().size() != 1) return Usage("load URL [--limit N]");
+  MoveLegacyDataFiles(LoadChannelTree(ChannelTreePath()).entries);  // as the reader would
   CRssDoc doc;
   const std::string error = doc.Load(FromArg(args.Rest()[0]), std::string(), limit);
   PrintDoc(doc);

@@ -9,6 +9,7 @@
 #include "platform/reader_lock.h"
 #include "store/app_settings.h"
 #include "store/channel_tree.h"
+#include "store/data_file_move.h"
 #include "store/opml.h"
 #include "store/store_texts.h"
 
@@ -42,7 +43,9 @@ int CmdImportOpml(CliArgs& args) {
     return 1;
   }
   std::cout << "导入频道 " << result.channelsAdded << " 个，跳过重复 " << result.duplicatesSkipped
-            << " 个，新建频道组 " << result.groupsAdded << " 个。\n";
+            << " 个，新建频道组 " << result.groupsAdded << " 个";
+  if (result.foldersSkipped > 0) std::cout << "，跳过搜索文件夹 " << result.foldersSkipped << " 个";
+  std::cout << "。\n";
   return 0;
 }
 
@@ -51,7 +54,9 @@ int CmdExportOpml(CliArgs& args) {
     std::cerr << "用法: gleanpost-cli export-opml [FILE]\n";
     return 2;
   }
-  const std::string text = ExportOpml(LoadChannelTree(ChannelTreePath()));
+  const ChannelTree tree = LoadChannelTree(ChannelTreePath());
+  MoveLegacyDataFiles(tree.entries);
+  const std::string text = ExportOpml(tree, ReadChannelWebPages(tree.entries));
   if (args.Rest().empty()) {
     std::cout << text;
     return std::cout.flush() ? 0 : 1;

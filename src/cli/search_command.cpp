@@ -7,6 +7,7 @@
 #include "platform/code_page.h"
 #include "search/search_engine.h"
 #include "store/channel_tree.h"
+#include "store/data_file_move.h"
 
 namespace {
 
@@ -73,6 +74,7 @@ int CmdSearch(CliArgs& args) {
   if (!fromOk || !toOk) return Refuse("无效的日期 (YYYY-MM-DD, 1970 至 2038 年)");
 
   const ChannelTree tree = LoadChannelTree(ChannelTreePath());
+  MoveLegacyDataFiles(tree.entries);
   std::vector<int> chosen;
   if (byChannel) {
     int index = -1;

@@ -14,6 +14,7 @@
 #include "platform/text.h"
 #include "store/channel_tree.h"
 #include "store/data_file_lock.h"
+#include "store/data_file_move.h"
 #include "store/data_file_name.h"
 #include "store/http_validators.h"
 #include "store/rss_doc.h"
@@ -65,6 +66,16 @@ bool FindChannel(std::vector<ChannelTreeNode>& nodes, int entry, Found& found) {
       return true;
     }
     if (FindChannel(nodes[i].children, entry, found)) return true;
+  }
+  return false;
+}
+
+// True when a channel node still in the tree has the address (its data file is that one's too).
+bool AddressStillListed(const std::vector<ChannelTreeNode>& nodes, const ChannelEntries& entries,
+                        const std::string& address) {
+  for (const ChannelTreeNode& node : nodes) {
+    if (!node.isGroup && entries[static_cast<size_t>(node.entry)].strLink == address) return true;
+    if (AddressStillListed(node.children, entries, address)) return true;
   }
   return false;
 }
@@ -202,6 +213,7 @@ int CmdRemove(CliArgs& args) {
   ReaderLock lock;
   if (!LockStateFolder(lock)) return 1;
   ChannelTree tree = LoadChannelTree(ChannelTreePath());
+  MoveLegacyDataFiles(tree.entries);
   int index = -1;
   Found found;
   if (!TakeIndex(args.Rest()[0], tree, index) || !FindChannel(tree.roots, index, found)) {
@@ -213,7 +225,7 @@ int CmdRemove(CliArgs& args) {
   // config.xml first, as the reader does: a channel is never listed without its data file.
   if (!SaveTree(tree)) return 1;
   const std::string path = DataFilePath(entry.strLink);
-  {
+  if (!AddressStillListed(tree.roots, tree.entries, entry.strLink)) {
     DataFileLock fileLock(path);
     std::remove(path.c_str());
     RemoveHttpValidators(entry.strLink);

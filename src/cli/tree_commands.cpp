@@ -10,6 +10,7 @@
 #include "platform/code_page.h"
 #include "platform/paths.h"
 #include "store/channel_tree.h"
+#include "store/data_file_move.h"
 
 namespace {
 
@@ -84,6 +85,7 @@ int CmdUpdate(CliArgs& args) {
     return 2;
   }
   ChannelTree tree = LoadChannelTree(ChannelTreePath());
+  MoveLegacyDataFiles(tree.entries);
   PrintingFrame frame;
   auto job = std::make_unique<UpdateJob>();
   job->pFrame = &frame;

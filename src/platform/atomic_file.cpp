@@ -47,14 +47,14 @@ bool WriteAll(int fd, const char* data, size_t size) {
   return true;
 }
 
+}  // namespace
+
 void SyncDirectory(const std::string& dir) {
   const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   fsync(fd);
   close(fd);
 }
-
-}  // namespace
 
 AtomicFileWriter::AtomicFileWriter(const std::string& path, bool makeWritable) : path_(path) {
   // A short name of our own: the target's name may already be as long as a name can be.

@@ -44,6 +44,9 @@ constexpr const char* kTempFilePrefix = ".gp-write-";
 // live writer (of any process) still holds is left alone. Returns how many were removed.
 int RemoveStaleTempFiles(const std::string& dir);
 
+// Flushes a folder's entries to disk, so that renames in it survive a power cut.
+void SyncDirectory(const std::string& dir);
+
 // One-call form: the whole content at once.
 bool WriteFileAtomically(const std::string& path, std::string_view bytes,
                          bool makeWritable = false);

@@ -19,6 +19,7 @@
 #include "platform/paths.h"
 #include "platform/qt_text.h"
 #include "store/channel_tree.h"
+#include "store/data_file_move.h"
 #include "store/read_flag_save.h"
 #include "views/gleanpost_view.h"
 #include "views/html_frame.h"
@@ -146,7 +147,9 @@ void CMainFrame::ExchangeConfig(bool bSave) {
   if (!bSave) {
     m_settings.ReadSettings(m_profile);
     m_pListView->SetSortState(m_settings.m_nListColumn, m_settings.m_bListAsc);
-    m_pTreeView->LoadTreeItems(LoadChannelTree(ChannelTreePath()));
+    const ChannelTree tree = LoadChannelTree(ChannelTreePath());
+    MoveLegacyDataFiles(tree.entries);  // once, before any channel's file is read
+    m_pTreeView->LoadTreeItems(tree);
     return;
   }
   SaveReadFlags(m_curDoc);  // the error text is not shown at close

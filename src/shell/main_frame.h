@@ -162,8 +162,9 @@ class CMainFrame : public QMainWindow, public FrameMessageSink {
   CRssDoc* DocumentOfRow(uint32_t data, CRssDoc& temp);
   // Writes the page; false (after telling the user) when it could not be written.
   bool WriteItemPage(const std::string& page, std::string& path);
-  // Refills the list after a save changed m_curDoc, keeping the row of `link` selected.
-  void RefillKeeping(const std::string& link);
+  // Refills the list after a save changed m_curDoc, keeping the row of the item whose key
+  // (ItemKey) is `key` selected.
+  void RefillKeeping(const std::string& key);
 
   BrowserView* m_pPaneBrowser = nullptr;
   BrowserView* m_pWindowBrowser = nullptr;
@@ -229,6 +230,8 @@ class CMainFrame : public QMainWindow, public FrameMessageSink {
   void OnDelete();
   void DeleteTreeNode(QTreeWidgetItem* node);
   void ForgetDeletedCurrentDoc();
+  // True when a channel that is not deleted has this address.
+  bool HasLiveChannel(const std::string& address) const;
   void OnChannelProperties();
   void OnClearChannel();
   void OnSettings();

@@ -26,6 +26,7 @@
 #include "store/data_file_lock.h"
 #include "store/data_file_name.h"
 #include "store/http_validators.h"
+#include "store/item_identity.h"
 #include "store/item_removal.h"
 #include "views/gleanpost_view.h"
 #include "views/tree_view_ex.h"
@@ -175,6 +176,7 @@ void CMainFrame::DeleteTreeNode(QTreeWidgetItem* node) {
   // leaves a channel without its data file.
   SaveTreeNow();
   for (const std::string& link : links) {
+    if (HasLiveChannel(link)) continue;  // another channel of that address keeps the file
     const std::string path = DataFilePath(link);
     DataFileLock lock(path);
     std::remove(path.c_str());
@@ -184,11 +186,15 @@ void CMainFrame::DeleteTreeNode(QTreeWidgetItem* node) {
   UpdateCommandUI();
 }
 
-void CMainFrame::ForgetDeletedCurrentDoc() {
-  if (m_curDoc.m_strUrl.empty()) return;
+bool CMainFrame::HasLiveChannel(const std::string& address) const {
   for (const ChannelEntry& entry : m_pTreeView->m_entries) {
-    if (entry.bDeleted == 0 && entry.strLink == m_curDoc.m_strUrl) return;
+    if (entry.bDeleted == 0 && entry.strLink == address) return true;
   }
+  return false;
+}
+
+void CMainFrame::ForgetDeletedCurrentDoc() {
+  if (m_curDoc.m_strUrl.empty() || HasLiveChannel(m_curDoc.m_strUrl)) return;
   // Its channel is gone: a later save of it would bring the deleted data file back.
   m_curDoc = CRssDoc();
   emit curDocItemsChanged();
@@ -211,12 +217,12 @@ void CMainFrame::DeleteListRows(const std::vector<int>& positions) {
   // From the highest, so earlier removals do not move the positions still to come.
   std::sort(sorted.begin(), sorted.end(), std::greater<int>());
   sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
-  std::vector<std::string> links;
+  std::vector<std::string> keys;
   for (int pos : sorted) {
-    if (pos >= 0 && pos < m_curDoc.GetItemCount()) links.push_back(m_curDoc.GetItem(pos).m_strLink);
+    if (pos >= 0 && pos < m_curDoc.GetItemCount()) keys.push_back(ItemKey(m_curDoc.GetItem(pos)));
   }
-  if (links.empty()) return;
-  if (!RemoveItemsByLink(m_curDoc, links).empty()) {
+  if (keys.empty()) return;
+  if (!RemoveItemsByKey(m_curDoc, keys).empty()) {
     // Not saved (its error is not shown): the items still leave the shown document.
     for (int pos : sorted)
       m_curDoc.RemoveItem(pos);
@@ -236,6 +242,8 @@ void CMainFrame::OnChannelProperties() {
   dialog.m_nMaxItems = selected->nMaxNewsNum;
   dialog.m_nInterval = selected->nTTU;
   dialog.m_strEncoding = selected->strEncoding;
+  dialog.m_pEntries = &m_pTreeView->m_entries;
+  dialog.m_nEntry = index;
   if (dialog.exec() != QDialog::Accepted) return;
 
   if (dialog.m_strAddress == m_curDoc.m_strUrl) {
@@ -247,6 +255,15 @@ void CMainFrame::OnChannelProperties() {
     // The shown document follows the limit both ways, so its next save neither writes more
     // than the new limit nor drops what a worker merged up to it.
     m_curDoc.SetMaxItems(dialog.m_nMaxItems);
+  } else if (dialog.m_nMaxItems < selected->nMaxNewsNum) {
+    // Not the shown channel: its file keeps its newest items now, and its counts follow.
+    CRssDoc stored;
+    const std::string path = DataFilePath(dialog.m_strAddress);
+    if (FileExists(path) && stored.ReadDataFile(path).empty() &&
+        stored.m_strUrl == dialog.m_strAddress && dialog.m_nMaxItems < stored.GetItemCount()) {
+      TrimDataFile(stored, dialog.m_nMaxItems);  // its error text is not shown
+      m_pTreeView->UpdateChannelCounts(stored);
+    }
   }
   ChannelEntry& entry = m_pTreeView->m_entries[static_cast<size_t>(index)];
   entry.strName = dialog.m_strName;

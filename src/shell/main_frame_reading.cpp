@@ -8,7 +8,6 @@
 #include <QUrl>
 
 #include "chrome/message_box.h"
-#include "fetch/item_time.h"
 #include "platform/atomic_file.h"
 #include "platform/code_page.h"
 #include "platform/command_ids.h"
@@ -18,6 +17,8 @@
 #include "shell/item_page.h"
 #include "shell/main_frame.h"
 #include "store/data_file_name.h"
+#include "store/item_identity.h"
+#include "store/item_time.h"
 #include "store/read_flag_save.h"
 #include "views/browser_view.h"
 #include "views/gleanpost_view.h"
@@ -50,12 +51,15 @@ bool IsWebAddress(const std::string& address, QString& url) {
          scheme.compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
 }
 
-std::vector<std::string> LinksOf(const CRssDoc& doc) {
-  std::vector<std::string> links;
-  links.reserve(doc.m_items.size());
-  for (const RssItem& item : doc.m_items)
-    links.push_back(item.m_strLink);
-  return links;
+// What the list shows of a document, to tell whether a save changed it.
+std::vector<std::string> KeysAndTitlesOf(const CRssDoc& doc) {
+  std::vector<std::string> shown;
+  shown.reserve(doc.m_items.size() * 2);
+  for (const RssItem& item : doc.m_items) {
+    shown.push_back(ItemKey(item));
+    shown.push_back(item.m_strTitle);
+  }
+  return shown;
 }
 
 }  // namespace
@@ -167,6 +171,7 @@ void CMainFrame::FillItemList(const CRssDoc& doc) {
     row.image = item.m_bRead != 0 ? 0 : 1;
     row.data = CGleanpostView::CurrentDocumentRowData(static_cast<int>(i));
     row.texts = {item.m_strTitle, FormatItemTime(item.m_strPubDate), item.m_strAuthor};
+    row.timeKey = ItemTime(item);
   }
   m_pListView->SetRows(std::move(rows));
   if (doc.m_info.m_strWebMaster == UnsortedPublisher()) {
@@ -217,33 +222,40 @@ void CMainFrame::ShowSelectedItem() {
   }
   const RssItem item = doc->GetItem(position);  // the save below may replace the items
 
+  // The item's own page when the reading mode asks for it and the item has something to show
+  // there, or when its link is no web page: an item never leaves the previous item shown.
   QString url;
-  if (m_settings.m_nReadType != 1 && !item.m_strDescription.empty()) {
+  const bool hasText =
+      !item.m_strDescription.empty() || !item.m_enclosures.empty() || !item.m_strThumbnail.empty();
+  const bool webLink = IsWebAddress(item.m_strLink, url);
+  if ((m_settings.m_nReadType != 1 && hasText) || !webLink) {
     std::string path;
-    if (WriteItemPage(RenderItemPage(item, FormatItemTime(item.m_strPubDate)), path) &&
+    if (WriteItemPage(RenderItemPage(item, FormatItemTime(item.m_strPubDate), doc->m_strUrl),
+                      path) &&
         m_pPaneBrowser)
       m_pPaneBrowser->NavigateUrl(QUrl::fromLocalFile(QString::fromStdString(path)).toString());
-  } else if (IsWebAddress(item.m_strLink, url) && m_pPaneBrowser) {
+  } else if (m_pPaneBrowser) {
     m_pPaneBrowser->NavigateUrl(url);
   }
 
   // A worker may have merged new items into the file meanwhile; the save keeps them and hands
   // back what the file now holds, so the list follows it when it changed.
   if (doc == &m_curDoc) {
-    const std::vector<std::string> links = LinksOf(m_curDoc);
+    const std::vector<std::string> shown = KeysAndTitlesOf(m_curDoc);
     SaveReadFlags(m_curDoc);
-    if (LinksOf(m_curDoc) != links) RefillKeeping(item.m_strLink);
+    if (KeysAndTitlesOf(m_curDoc) != shown) RefillKeeping(ItemKey(item));
   } else {
     SaveReadFlags(temp);
   }
   m_pTreeView->UpdateChannelCounts(*doc);
 }
 
-void CMainFrame::RefillKeeping(const std::string& link) {
+void CMainFrame::RefillKeeping(const std::string& key) {
   FillItemList(m_curDoc);
+  if (key.empty()) return;
   for (int row = 0; row < m_pListView->RowCount(); ++row) {
     const int position = static_cast<int>(m_pListView->RowData(row) & 0xFFFF);
-    if (position < m_curDoc.GetItemCount() && m_curDoc.GetItem(position).m_strLink == link) {
+    if (position < m_curDoc.GetItemCount() && ItemKey(m_curDoc.GetItem(position)) == key) {
       m_pListView->SelectRow(row, false);
       return;
     }

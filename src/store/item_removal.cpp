@@ -6,6 +6,7 @@
 #include "platform/paths.h"
 #include "store/data_file_lock.h"
 #include "store/data_file_name.h"
+#include "store/item_identity.h"
 #include "store/store_texts.h"
 
 namespace {
@@ -14,21 +15,21 @@ void CopyReadFlags(const CRssDoc& from, CRssDoc& to) {
   std::unordered_map<std::string, int> readFlags;
   readFlags.reserve(from.m_items.size());
   for (const RssItem& item : from.m_items)
-    readFlags[item.m_strLink] = item.m_bRead;
+    readFlags[ItemKey(item)] = item.m_bRead;
   for (RssItem& item : to.m_items) {
-    const auto found = readFlags.find(item.m_strLink);
+    const auto found = readFlags.find(ItemKey(item));
     if (found != readFlags.end()) item.m_bRead = found->second;
   }
 }
 
-void RemoveLinks(CRssDoc& doc, const std::vector<std::string>& links) {
+void RemoveKeys(CRssDoc& doc, const std::vector<std::string>& keys) {
   std::unordered_map<std::string, int> pending;
-  for (const std::string& link : links)
-    ++pending[link];
+  for (const std::string& key : keys)
+    ++pending[key];
   RssItemArray kept;
   kept.reserve(doc.m_items.size());
   for (RssItem& item : doc.m_items) {
-    const auto found = pending.find(item.m_strLink);
+    const auto found = pending.find(ItemKey(item));
     if (found != pending.end() && found->second > 0) {
       --found->second;
       continue;
@@ -65,8 +66,8 @@ std::string ApplyToDataFile(CRssDoc& doc, int limit, Change change) {
 
 }  // namespace
 
-std::string RemoveItemsByLink(CRssDoc& doc, const std::vector<std::string>& links) {
-  return ApplyToDataFile(doc, doc.m_nMaxItems, [&links](CRssDoc& d) { RemoveLinks(d, links); });
+std::string RemoveItemsByKey(CRssDoc& doc, const std::vector<std::string>& keys) {
+  return ApplyToDataFile(doc, doc.m_nMaxItems, [&keys](CRssDoc& d) { RemoveKeys(d, keys); });
 }
 
 std::string TrimDataFile(CRssDoc& doc, int limit) {
@@ -74,9 +75,9 @@ std::string TrimDataFile(CRssDoc& doc, int limit) {
 }
 
 std::string ClearDataFile(CRssDoc& doc) {
-  std::vector<std::string> links;
-  links.reserve(doc.m_items.size());
+  std::vector<std::string> keys;
+  keys.reserve(doc.m_items.size());
   for (const RssItem& item : doc.m_items)
-    links.push_back(item.m_strLink);
-  return RemoveItemsByLink(doc, links);
+    keys.push_back(ItemKey(item));
+  return RemoveItemsByKey(doc, keys);
 }

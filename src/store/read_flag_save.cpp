@@ -6,6 +6,7 @@
 #include "platform/paths.h"
 #include "store/data_file_lock.h"
 #include "store/data_file_name.h"
+#include "store/item_identity.h"
 #include "store/store_texts.h"
 
 std::string SaveReadFlags(CRssDoc& doc) {
@@ -21,9 +22,9 @@ std::string SaveReadFlags(CRssDoc& doc) {
   std::unordered_map<std::string, int> readFlags;
   readFlags.reserve(doc.m_items.size());
   for (const RssItem& item : doc.m_items)
-    readFlags[item.m_strLink] = item.m_bRead;
+    readFlags[ItemKey(item)] = item.m_bRead;
   for (RssItem& item : onDisk.m_items) {
-    const auto found = readFlags.find(item.m_strLink);
+    const auto found = readFlags.find(ItemKey(item));
     if (found != readFlags.end()) item.m_bRead = found->second;
   }
   std::string error = onDisk.WriteDataFile(path);

@@ -51,6 +51,11 @@ void ChannelTreeDelegate::initStyleOption(QStyleOptionViewItem* option,
   }
 }
 
+QString ChannelTreeDelegate::displayText(const QVariant& value, const QLocale& locale) const {
+  // A name the feed chose must not reorder itself into another one.
+  return WithoutBidiControls(QStyledItemDelegate::displayText(value, locale));
+}
+
 QWidget* ChannelTreeDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
                                            const QModelIndex&) const {
   auto* editor = new QLineEdit(parent);

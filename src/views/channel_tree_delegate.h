@@ -5,7 +5,7 @@
 // RGB(205, 202, 198) without it, with the node's selected image; a hot node has black text; the
 // drop-highlighted node has white text. The label editor starts with the text the tree gives
 // (a channel's bare name), takes at most 127 code-page bytes and hands its text back to the tree,
-// which decides what the label becomes.
+// which decides what the label becomes. Labels are painted without bidirectional controls.
 
 #include <QStyledItemDelegate>
 
@@ -19,6 +19,8 @@ class ChannelTreeDelegate : public QStyledItemDelegate {
   static QColor FocusSelectionBackground() { return QColor(49, 107, 198); }
   static QColor SelectionBackground() { return QColor(205, 202, 198); }
 
+  // A label as it is painted: without bidirectional controls (platform/qt_text.h).
+  QString displayText(const QVariant& value, const QLocale& locale) const override;
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                         const QModelIndex& index) const override;
   void setEditorData(QWidget* editor, const QModelIndex& index) const override;

@@ -212,6 +212,25 @@ TEST_F(SubscribeCliTest, RemoveWritesTheTreeAndDeletesTheDataFile) {
   }
 }
 
+// Two addresses that differ only in letter case once shared a data file, and removing one
+// deleted the other's items.
+TEST_F(SubscribeCliTest, RemoveDeletesOnlyTheChannelsOwnFile) {
+  HttpTestServer::Response upper;
+  upper.body = Feed("大写", 3);
+  server_.Serve("/Feed.xml", upper);
+  ASSERT_EQ(Cli({"add", server_.Url("/feed.xml")}).code, 0);
+  ASSERT_EQ(Cli({"add", server_.Url("/Feed.xml")}).code, 0);
+  const std::string kept = DataFilePath(server_.Url("/Feed.xml"));
+  ASSERT_NE(DataFilePath(server_.Url("/feed.xml")), kept);
+
+  ASSERT_EQ(Cli({"remove", "0"}).code, 0);
+  EXPECT_FALSE(FileExists(DataFilePath(server_.Url("/feed.xml"))));
+  CRssDoc doc;
+  ASSERT_EQ(doc.ReadDataFile(kept), "");
+  EXPECT_EQ(doc.m_info.m_strTitle, Cp("大写"));
+  EXPECT_EQ(doc.GetItemCount(), 3);
+}
+
 TEST_F(SubscribeCliTest, RenameTrimsAndRefusesEmptyAndTakenLabels) {
   ChannelTree tree;
   ChannelEntry top;

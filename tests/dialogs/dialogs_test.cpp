@@ -115,6 +115,17 @@ class DialogsTest : public QObject {
     QTest::newRow("no number") << "n"
                                << "http://a/b.xml"
                                << "" << kLimitMessage << "edit1015";
+    QTest::newRow("another channel's address")
+        << "n"
+        << "http://other/feed.xml"
+        << "100" << QStringLiteral("此地址对应频道\"别的频道\"已经存在，请重新输入！")
+        << "edit1004";
+    QTest::newRow("its own address") << "n"
+                                     << "http://old/feed.xml"
+                                     << "100" << QString() << QString();
+    QTest::newRow("a deleted channel's address") << "n"
+                                                 << "http://gone/feed.xml"
+                                                 << "100" << QString() << QString();
   }
   void channelPropertiesCheckTheFields() {
     QFETCH(QString, name);
@@ -123,11 +134,20 @@ class DialogsTest : public QObject {
     QFETCH(QString, message);
     QFETCH(QString, focus);
     RecordingMessageBox messages;
+    ChannelEntries entries(3);
+    entries[0].strName = "old";
+    entries[0].strLink = "http://old/feed.xml";
+    entries[1].strName = FromQString(QStringLiteral("别的频道"));
+    entries[1].strLink = "http://other/feed.xml";
+    entries[2].strLink = "http://gone/feed.xml";
+    entries[2].bDeleted = 1;
     CChannelPropDlg dialog(messages);
     dialog.m_strName = "old";
     dialog.m_strAddress = "http://old/feed.xml";
     dialog.m_nMaxItems = 500;
     dialog.m_nInterval = 30;
+    dialog.m_pEntries = &entries;
+    dialog.m_nEntry = 0;
     dialog.show();
     QCOMPARE(Edit(dialog, "edit1003")->text(), QStringLiteral("old"));
     QCOMPARE(Edit(dialog, "edit1004")->text(), QStringLiteral("http://old/feed.xml"));

@@ -13,6 +13,7 @@
 #include "fetch/update_worker.h"
 #include "store/data_file_name.h"
 #include "store/http_validators.h"
+#include "support/data_file_bytes.h"
 #include "support/http_test_server.h"
 
 namespace {
@@ -91,11 +92,13 @@ TEST_F(ConditionalUpdateTest, ValidatorsAreDroppedWhenTheyNoLongerDescribeTheDat
       // A channel without a data file announces nothing.
       {"the data file is missing", [&](ChannelEntry&) { std::remove(DataFilePath(url).c_str()); },
        "1126"},
-      // Letter case is no part of a data-file name.
-      {"another address of the same data file wrote them",
+      // Data files named by the earlier rule were shared by addresses such as these two.
+      {"another address wrote them",
        [&](ChannelEntry&) {
-         ASSERT_TRUE(WriteHttpValidators(server_.Url("/A.xml"), "", HttpValidators{"\"v1\"", ""}));
-         ASSERT_EQ(HttpValidatorsPath(server_.Url("/A.xml")), HttpValidatorsPath(url));
+         const std::string other = server_.Url("/A.xml");
+         ASSERT_TRUE(WriteHttpValidators(other, "", HttpValidators{"\"v1\"", ""}));
+         ASSERT_EQ(std::rename(HttpValidatorsPath(other).c_str(), HttpValidatorsPath(url).c_str()),
+                   0);
        },
        "1128 0 1"},
   };
@@ -123,7 +126,7 @@ TEST_F(ConditionalUpdateTest, UnreadableDataFileAfterA304IsRebuiltFromTheWholeFe
   Store(url, {"http://x/1", "http://x/2"});
   ASSERT_TRUE(WriteHttpValidators(url, "", HttpValidators{"\"v1\"", ""}));
   const std::string bytes = ReadFileBytes(DataFilePath(url));
-  WriteFileBytes(DataFilePath(url), bytes.substr(0, bytes.size() - 5));
+  WriteFileBytes(DataFilePath(url), CutInsideTheItems(bytes, 5));
   EXPECT_EQ(Run({Channel("坏", url)}),
             (Lines{"1125 0 0", "1128 0 2", "1126 " + url + " 2 2", "1127 0", "1125 0 1", "1129"}));
   EXPECT_EQ(server_.Hits("/a.xml"), 2);

@@ -6,6 +6,7 @@
 
 #include "fetch/update_test_support.h"
 #include "store/data_file_name.h"
+#include "support/data_file_bytes.h"
 #include "support/http_test_server.h"
 
 namespace {
@@ -147,7 +148,7 @@ TEST_F(UpdateWorkerTest, UnreadableDataFileIsRebuiltFromTheFeed) {
   Store(url, {"http://x/1", "http://x/2"}, 2);
   const std::string path = DataFilePath(url);
   const std::string bytes = ReadFileBytes(path);
-  WriteFileBytes(path, bytes.substr(0, bytes.size() - 5));
+  WriteFileBytes(path, CutInsideTheItems(bytes, 5));
   Run({Channel("坏", url)});
   EXPECT_EQ(frame_.Lines(),
             (Lines{"1125 0 0", "1128 0 2", "1126 " + url + " 2 2", "1127 0", "1125 0 1", "1129"}));

@@ -436,6 +436,37 @@ class MainFrameChannelsTest : public QObject {
     QCOMPARE(saved.entries[0].nMaxNewsNum, limit.toInt());
   }
 
+  // A channel stores its feed's items in feed order, newest first: a lower limit must keep
+  // those, shown or not, and never the oldest.
+  void aLowerLimitKeepsTheNewestItems_data() {
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("the shown channel") << true;
+    QTest::newRow("another channel") << false;
+  }
+  void aLowerLimitKeepsTheNewestItems() {
+    QFETCH(bool, shown);
+    Fixture f;
+    f.WriteTree();
+    f.Create();
+    CRssDoc dated = Doc(kNews, 30);
+    for (int i = 0; i < 30; ++i) {
+      dated.GetItem(i).m_strPubDate =
+          "Sat, " + std::to_string(30 - i) + " Mar 2024 08:00:00 GMT";  // i0 is the newest
+    }
+    QCOMPARE(dated.Save(), std::string());
+    f.Show(shown ? 0 : 1);
+    f.Tree()->setCurrentItem(f.Tree()->NodeOf(0));
+    if (!shown) f.frame->m_curDoc = OnDisk(kTech);
+    WhenModal<CChannelPropDlg>([&](CChannelPropDlg* dialog) {
+      dialog->findChild<QLineEdit*>(QStringLiteral("edit1015"))->setText(QStringLiteral("10"));
+      dialog->accept();
+    });
+    f.Trigger(cmd::kChannelProperties);
+    QCOMPARE(Titles(OnDisk(kNews)), std::string("i0 i1 i2 i3 i4 i5 i6 i7 i8 i9 "));
+    if (shown) QCOMPARE(Titles(f.frame->m_curDoc), std::string("i0 i1 i2 i3 i4 i5 i6 i7 i8 i9 "));
+    QCOMPARE(f.Tree()->NodeOf(0)->text(0), QStringLiteral("要闻(10/10)"));
+  }
+
   void clearingEmptiesTheChannel_data() {
     QTest::addColumn<bool>("shown");
     QTest::newRow("the shown channel") << true;

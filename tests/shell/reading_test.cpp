@@ -202,20 +202,20 @@ class ReadingTest : public QObject {
     std::string PagePath() { return GetPrivateTempDir() + kItemPageFileName; }
   };
 
-  // The page of 要闻's item 1 ("AUTHOR TIME" by 张三), as it must be byte for byte.
+  // The page of 要闻's item 1 (titled "AUTHOR TIME", by 张三), as it must be byte for byte.
   static std::string ExpectedPageOfItem1() {
-    const std::string heading = "张三 2024/01/03 08:00";
+    const std::string title = "AUTHOR TIME";
     std::string page =
-        "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">"
-        "<title>" +
-        heading +
+        "<html><head><base href=\"http://127.0.0.1:9/news.xml\"><meta http-equiv=\"Content-Type\" "
+        "content=\"text/html; charset=gb2312\"><title>" +
+        title +
         "</title><style type=\"text/css\">body,td,p,li,select,input {font-size:12px}.f16 "
         "{font-size: 16px;color: 144CA8;font-weight: bold;line-height: 28px;}.a01 {font-size: "
         "12px;color: 909090;}.f14 {font-size: 14px;line-height: 18px;}</style></head>"
         "<body bgcolor=\"EFF3F7\" leftmargin=0 topmargin=0 marginwidth=0 marginheight=0><center>"
         "<table width=\"100%\" border=\"0\" cellspacing=\"0\" cellpadding=\"10\"><tr><td>"
         "<p><span class=\"f16\">" +
-        heading + "<br></span> <span class=\"a01\"> \u30002024/01/03 08:00 张三</span><br>" +
+        title + "<br></span> <span class=\"a01\"> \u30002024/01/03 08:00 张三</span><br>" +
         "<span class=\"a01\">" + std::string(76, '-') + "<br></span>" +
         "<span class=\"f14\" id=zoom><p>正文</p></span></p>"
         "<p>【<a href=\"http://example.com/1\">详细内容</a>】【<a "
@@ -228,56 +228,8 @@ class ReadingTest : public QObject {
     QCOMPARE(int(ItemPageTemplate().size()), 809);
     QCOMPARE(ToQString(ItemPageTemplate()).size(), 802);
     const RssItem item = NewsItems()[1];
-    QCOMPARE(RenderItemPage(item, "2024/01/03 08:00"), ExpectedPageOfItem1());
-  }
-
-  // Each word is replaced in the text built so far, in the order TITLE, DESCRIPTION, LINK,
-  // TIME, AUTHOR, COMMENTS.
-  void itemPageReplacements_data() {
-    QTest::addColumn<QString>("title");
-    QTest::addColumn<QString>("description");
-    QTest::addColumn<QString>("comments");
-    QTest::addColumn<QStringList>("present");
-    QTest::addColumn<QStringList>("absent");
-    QTest::newRow("title of the words AUTHOR and TIME")
-        << "AUTHOR TIME"
-        << "d"
-        << ""
-        << QStringList{"<title>张三 2024/01/03 08:00</title>",
-                       "<span class=\"f16\">张三 2024/01/03 08:00<br>", "详细内容</a>】</p>"}
-        << QStringList{"AUTHOR", "TIME", "评论"};
-    QTest::newRow("with comments")
-        << "t"
-        << "d"
-        << "http://example.com/c/9"
-        << QStringList{"详细内容</a>】【<a href=\"http://example.com/c/9\">评论</a>】</p>"}
-        << QStringList{"COMMENTS"};
-    QTest::newRow("title naming the description")
-        << "DESCRIPTION"
-        << "<i>摘要</i>"
-        << "" << QStringList{"<title><i>摘要</i></title>"} << QStringList{"DESCRIPTION"};
-    QTest::newRow("description naming the link")
-        << "t"
-        << "见 LINK"
-        << "" << QStringList{"id=zoom>见 http://example.com/x</span>"} << QStringList{"LINK"};
-  }
-  void itemPageReplacements() {
-    QFETCH(QString, title);
-    QFETCH(QString, description);
-    QFETCH(QString, comments);
-    QFETCH(QStringList, present);
-    QFETCH(QStringList, absent);
-    RssItem item;
-    item.m_strTitle = FromQString(title);
-    item.m_strDescription = FromQString(description);
-    item.m_strComments = FromQString(comments);
-    item.m_strLink = "http://example.com/x";
-    item.m_strAuthor = Cp("张三");
-    const QString page = ToQString(RenderItemPage(item, "2024/01/03 08:00"));
-    for (const QString& text : present)
-      QVERIFY2(page.contains(text), qPrintable(text));
-    for (const QString& text : absent)
-      QVERIFY2(!page.contains(text), qPrintable(text));
+    QCOMPARE(RenderItemPage(item, "2024/01/03 08:00", "http://127.0.0.1:9/news.xml"),
+             ExpectedPageOfItem1());
   }
 
   // What the item pane is sent to, by reading mode, description and link.
@@ -289,8 +241,10 @@ class ReadingTest : public QObject {
     QTest::newRow("summary page") << 0 << 1 << true << "page";
     QTest::newRow("no summary: the link") << 0 << 2 << false << "http://example.com/2";
     QTest::newRow("ReadType 1: the link") << 1 << 1 << false << "http://example.com/1";
-    QTest::newRow("javascript link is not opened") << 0 << 3 << false << "";
-    QTest::newRow("file link is not opened") << 1 << 4 << false << "";
+    // A link that is no web page is not opened: the item's own page shows its title instead
+    // of leaving the previous item's page.
+    QTest::newRow("javascript link is not opened") << 0 << 3 << true << "page";
+    QTest::newRow("file link is not opened") << 1 << 4 << true << "page";
   }
   void selectingAnItemShowsIt() {
     QFETCH(int, readType);
@@ -303,7 +257,7 @@ class ReadingTest : public QObject {
     f.SelectChannel(0);
     f.List()->SelectRow(f.RowOf(position));
     QCOMPARE(FileExists(f.PagePath()), page);
-    if (page) QCOMPARE(ReadFileBytes(f.PagePath()), ExpectedPageOfItem1());
+    if (page && position == 1) QCOMPARE(ReadFileBytes(f.PagePath()), ExpectedPageOfItem1());
     const QStringList expected =
         url.isEmpty() ? QStringList()
         : url == "page"
@@ -479,6 +433,27 @@ class ReadingTest : public QObject {
     f.frame->UpdateCommandUI();
     QVERIFY(f.Checked(cmd::kSortByAuthor) && !f.Checked(cmd::kSortByState));
     QVERIFY(f.Checked(cmd::kSortAsc));
+  }
+
+  // The time column sorts by the moment to the second, then in the feed's own order; a date
+  // that is no date sorts by when its item was fetched and shows as the feed wrote it.
+  void timeColumnSortsByTheMomentThenTheFeedsOrder() {
+    Fixture f;
+    f.CreateWithChannels();
+    std::vector<RssItem> items = {
+        Item("a", "Mon, 01 Jan 2024 08:00:10 GMT", "http://example.com/a", 0),
+        Item("b", "Mon, 01 Jan 2024 08:00:50 GMT", "http://example.com/b", 0),
+        Item("c", "Mon, 01 Jan 2024 03:00:50 EST", "http://example.com/c", 0),  // b's second
+        Item("d", "nonsense", "http://example.com/d", 0),
+        Item("e", "Mon, 01 Jan 2024 07:59:00 GMT", "http://example.com/e", 0)};
+    items[3].m_tFetched = 1704096030;  // 2024-01-01 08:00:30 UTC
+    f.WriteDoc(f.tech, items);
+    f.SelectChannel(1);
+    QVERIFY(f.Checked(cmd::kSortByTime) && f.Checked(cmd::kSortDesc));
+    QCOMPARE(f.Titles(), (QStringList{"b", "c", "d", "a", "e"}));
+    f.frame->Action(cmd::kSortAsc)->trigger();
+    QCOMPARE(f.Titles(), (QStringList{"e", "a", "d", "b", "c"}));
+    QCOMPARE(ToQString(f.List()->RowText(2, 2)), QStringLiteral("nonsense"));
   }
 
   // A stored column out of 0 .. 3 leaves the rows in document order without arrows or marks.

@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "store/stored_channel_fixture.h"
@@ -55,4 +58,46 @@ TEST_F(SaveReadFlagsTest, ReadOnlyFileIsRefusedAndLeftWhole) {
 TEST_F(SaveReadFlagsTest, EmptyDocumentIsRefused) {
   CRssDoc empty;
   EXPECT_NE(SaveReadFlags(empty), "");
+}
+
+// A flag belongs to one item: items without a link, and items that share one, each keep their
+// own (the save once matched them by link, so one read item made all of them read).
+TEST_F(SaveReadFlagsTest, EachItemKeepsItsOwnFlag) {
+  struct Case {
+    const char* what;
+    std::vector<RssItem> items;
+  };
+  const auto linkless = [](const std::string& name) {
+    RssItem item = Item(name);
+    item.m_strLink.clear();
+    item.m_nLinkHash = 0;
+    item.m_strDescription = "text of " + name;
+    return item;
+  };
+  const auto sharing = [](const std::string& name) {
+    RssItem item = Item(name);
+    item.m_strLink = "http://example.com/status";
+    item.m_nLinkHash = LinkHash(item.m_strLink);
+    item.m_strGuid = "status-" + name;
+    return item;
+  };
+  const Case cases[] = {
+      {"without links", {linkless("a"), linkless("b"), linkless("c"), linkless("d")}},
+      {"sharing a link", {sharing("a"), sharing("b"), sharing("c"), sharing("d")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CRssDoc stored = Doc({});
+    for (const RssItem& item : c.items)
+      stored.AddItem(item);
+    ASSERT_EQ(stored.Save(), "");
+
+    CRssDoc shown = OnDisk();
+    shown.MarkRead(1);  // the user opened b
+    ASSERT_EQ(SaveReadFlags(shown), "");
+    EXPECT_EQ(Summary(OnDisk()), "a- b+ c- d- ");
+    shown.MarkRead(3);
+    ASSERT_EQ(SaveReadFlags(shown), "");
+    EXPECT_EQ(Summary(OnDisk()), "a- b+ c- d+ ");
+  }
 }

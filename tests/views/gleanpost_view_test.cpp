@@ -97,6 +97,19 @@ class GleanpostViewTest : public QObject {
   Q_OBJECT
 
  private slots:
+  // Titles are shown without bidirectional controls; the rows keep the text as stored.
+  void bidirectionalControlsAreNotShown() {
+    CGleanpostView view;
+    ListRow row;
+    row.image = 1;
+    row.texts = {Cp(QStringLiteral("live\u202Egpj.exe")), "2024/01/01 08:00",
+                 Cp(QStringLiteral("作\u2066者"))};
+    view.SetRows({row});
+    QCOMPARE(view.model()->index(0, 1).data().toString(), QStringLiteral("livegpj.exe"));
+    QCOMPARE(view.model()->index(0, 3).data().toString(), QStringLiteral("作者"));
+    QCOMPARE(view.RowText(0, 1), Cp(QStringLiteral("live\u202Egpj.exe")));
+  }
+
   void columnsHaveTheirTitlesAndWidths() {
     CGleanpostView view;
     const QStringList titles = {QString(), QStringLiteral("标题"), QStringLiteral("发布时间"),

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QSignalSpy>
+#include <QStyledItemDelegate>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -160,6 +161,17 @@ void WriteFile(const std::string& path) { std::ofstream(path) << "data"; }
 class TreeViewExTest : public QObject {
   Q_OBJECT
  private slots:
+  // A channel name holding bidirectional controls is painted without them.
+  void bidirectionalControlsAreNotPainted() {
+    Fixture f;
+    ChannelEntry e = Channel(Cp("live\u202Egpj.exe"), "http://x.example/rss", 1, 2);
+    QTreeWidgetItem* item = f.view->InsertChannelNode(e, nullptr);
+    const auto* delegate = qobject_cast<QStyledItemDelegate*>(f.view->itemDelegate());
+    QVERIFY(delegate);
+    QCOMPARE(delegate->displayText(item->text(0), QLocale()), QStringLiteral("livegpj.exe(1/2)"));
+    QCOMPARE(f.view->m_entries.back().strName, Cp("live\u202Egpj.exe"));  // stored as it came
+  }
+
   void insertsNodesWithValuesImagesAndLabels();
   void clickTogglesGroups_data();
   void clickTogglesGroups();
