@@ -6,20 +6,10 @@
 #include "platform/paths.h"
 #include "store/data_file_lock.h"
 #include "store/data_file_name.h"
+#include "store/read_flag_save.h"
 #include "store/store_texts.h"
 
 namespace {
-
-void CopyReadFlags(const CRssDoc& from, CRssDoc& to) {
-  std::unordered_map<std::string, int> readFlags;
-  readFlags.reserve(from.m_items.size());
-  for (const RssItem& item : from.m_items)
-    readFlags[item.m_strLink] = item.m_bRead;
-  for (RssItem& item : to.m_items) {
-    const auto found = readFlags.find(item.m_strLink);
-    if (found != readFlags.end()) item.m_bRead = found->second;
-  }
-}
 
 void RemoveLinks(CRssDoc& doc, const std::vector<std::string>& links) {
   std::unordered_map<std::string, int> pending;
@@ -39,7 +29,7 @@ void RemoveLinks(CRssDoc& doc, const std::vector<std::string>& links) {
 }
 
 // Applies `change` to the file's current content under the lock, or to `doc` itself when the
-// channel has no readable file of its own.
+// channel has no file; a file that does not read whole is left as it is.
 template <typename Change>
 std::string ApplyToDataFile(CRssDoc& doc, int limit, Change change) {
   if (doc.m_strUrl.empty()) return store_texts::EmptyFileName();
@@ -48,7 +38,7 @@ std::string ApplyToDataFile(CRssDoc& doc, int limit, Change change) {
 
   CRssDoc onDisk;
   onDisk.SetMaxItems(limit);
-  if (!FileExists(path) || !onDisk.ReadDataFile(path).empty() || onDisk.m_strUrl != doc.m_strUrl) {
+  if (!FileExists(path)) {
     CRssDoc changed = doc;
     changed.SetMaxItems(limit);
     change(changed);
@@ -56,10 +46,14 @@ std::string ApplyToDataFile(CRssDoc& doc, int limit, Change change) {
     if (error.empty()) doc = std::move(changed);
     return error;
   }
-  CopyReadFlags(doc, onDisk);
+  if (!onDisk.ReadDataFile(path).empty() || onDisk.m_strUrl != doc.m_strUrl)
+    return store_texts::ReadFileFailed();
+  ApplyWindowReadFlags(doc, onDisk);
   change(onDisk);
   std::string error = onDisk.WriteDataFile(path);
-  if (error.empty()) doc = std::move(onDisk);
+  if (!error.empty()) return error;
+  onDisk.m_strEncoding = doc.m_strEncoding;
+  doc = std::move(onDisk);
   return error;
 }
 

@@ -3,12 +3,13 @@
 // Removing items from a shown channel. An update worker may have merged new items into the
 // channel's data file since the window loaded its document, so a removal is never written from
 // the window's copy: under the data-file lock it is applied to what the file holds now (with the
-// window's read flags carried over by link, as SaveReadFlags does), the result is written and
+// flags the window changed itself carried over, as SaveReadFlags does), the result is written and
 // becomes the document. What a worker added meanwhile stays, and nothing removed comes back at
 // the window's next save.
 //
-// Each returns an error text, empty on success; on failure `doc` is as it was. Without a
-// readable data file of the same channel, the removal is applied to `doc` and `doc` is written.
+// Each returns an error text, empty on success; on failure `doc` is as it was. Without a data
+// file of the channel, the removal is applied to `doc` and `doc` is written; a file that does not
+// read whole (or is another channel's) is never written over ("读取文件失败！").
 
 #include <string>
 #include <vector>

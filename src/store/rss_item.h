@@ -20,6 +20,9 @@ struct RssItem {
   // The link as earlier versions read it, which dropped every bare '&' (a data file may hold
   // it so), when that differs from m_strLink; else empty. Not stored.
   std::string m_strLegacyLink;
+  // Set when the window changed m_bRead since it read the document; its saves write only such
+  // flags, so a flag changed elsewhere meanwhile is never turned back. Not stored.
+  bool m_bReadChanged = false;
 
   static constexpr int kTextCount = 8;
   // The text in slot 0 .. 7, in the order above.
