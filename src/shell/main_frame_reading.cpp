@@ -152,8 +152,13 @@ void CMainFrame::LoadSelectedChannel(QTreeWidgetItem* previous) {
     OnUpdateChannel();
     return;
   }
-  m_curDoc.Load(entry.strLink, std::string(), entry.nMaxNewsNum);  // a failure lists nothing
+  // A file that does not read whole lists what could be read; the saves never write over it.
+  const std::string error = m_curDoc.Load(entry.strLink, std::string(), entry.nMaxNewsNum);
   FillItemList(m_curDoc);
+  if (!error.empty()) {
+    SetStatusText(ToQString(error));
+    return;
+  }
   m_pTreeView->UpdateChannelCounts(m_curDoc);
   SetStatusText(status());
 }

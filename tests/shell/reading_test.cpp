@@ -17,6 +17,7 @@
 #include <QUrl>
 
 #include "chrome/message_box.h"
+#include "platform/atomic_file.h"
 #include "platform/code_page.h"
 #include "platform/command_ids.h"
 #include "platform/paths.h"
@@ -358,6 +359,60 @@ class ReadingTest : public QObject {
     f.List()->SelectRow(2);
     QCOMPARE(f.pane.urls.size(), 1);
     QCOMPARE(f.Stored(f.books).GetUnreadCount(), 3);
+  }
+
+  // A search row reads an item of the channel the window shows: neither a worker's start (which
+  // saves the shown document) nor the close turns the flag back with the window's stale copy.
+  void aFlagSetFromASearchRowOfTheShownChannelStays() {
+    Fixture f;
+    f.CreateWithChannels();
+    f.SelectChannel(1);
+    f.List()->Clear();
+    ListRow row;
+    row.image = 1;
+    row.data = (1u << 16) | 3u;  // 科技, item b3, shown with a stale unread flag
+    f.List()->AddRow(row);
+    f.List()->SelectRow(0);
+    QCOMPARE(f.Stored(f.tech).GetItem(3).m_bRead, 1);
+    QCOMPARE(f.frame->m_curDoc.GetItem(3).m_bRead, 0);
+
+    f.frame->OnTimer(kUpdateTimerId);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.frame->Updates().AnyBusy(), 10000);
+    QCOMPARE(f.Stored(f.tech).GetItem(3).m_bRead, 1);
+    f.frame->close();
+    QCOMPARE(f.Stored(f.tech).GetItem(3).m_bRead, 1);
+  }
+
+  // A data file that does not read whole (damaged magic, cut short) is listed as far as it
+  // reads, the status bar says so, and no save of the window writes over it: not reading an
+  // item, not a worker's start, not the close.
+  void aDataFileThatDoesNotReadWholeIsNeverSavedOver_data() {
+    QTest::addColumn<int>("damage");
+    QTest::newRow("magic") << 0;
+    QTest::newRow("truncated") << 1;
+  }
+  void aDataFileThatDoesNotReadWholeIsNeverSavedOver() {
+    QFETCH(int, damage);
+    Fixture f;
+    f.WriteChannels();
+    const std::string path = DataFilePath(f.tech);
+    std::string bytes = ReadFileBytes(path);
+    if (damage == 0) {
+      bytes[3] = 'X';
+    } else {
+      bytes.resize(bytes.size() - 20);
+    }
+    QVERIFY(WriteFileAtomically(path, bytes));
+    f.Create();
+    f.SelectChannel(1);
+    QCOMPARE(f.Status(), QStringLiteral("读取文件失败！"));
+    if (f.List()->RowCount() > 0) f.List()->SelectRow(0);
+    f.frame->OnTimer(kUpdateTimerId);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.frame->Updates().AnyBusy(), 10000);
+    f.SelectChannel(0);
+    f.SelectChannel(1);
+    f.frame->close();
+    QCOMPARE(ReadFileBytes(path), bytes);
   }
 
   void choosingChannelsAndGroups() {
