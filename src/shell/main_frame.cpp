@@ -188,12 +188,22 @@ void CMainFrame::ShowWithPlacement(const FramePlacement& placement) {
     setGeometry(placement.x, placement.y, placement.width, placement.height);
   switch (placement.showCommand) {
     case 1:
+      m_nShownStatus = 1;
       show();
       break;
     case 2:
-      showMinimized();
-      break;
+      // A window that comes up minimised must stay within reach: behind the tray icon where
+      // a notification area holds it, shown normally where none does (a window manager
+      // without a taskbar would otherwise leave nothing on screen).
+      m_nShownStatus = 1;
+      show();
+      if (m_trayAvailable && m_trayAvailable()) {
+        showMinimized();
+        HideToTray();
+      }
+      return;
     default:
+      m_nShownStatus = 3;
       showMaximized();
       break;
   }
@@ -203,7 +213,10 @@ void CMainFrame::ShowWithPlacement(const FramePlacement& placement) {
 
 void CMainFrame::SaveFrameState() {
   FrameStateToSave state;
-  state.status = isMinimized() ? 2 : isMaximized() ? 3 : 1;
+  // Hidden in the tray or minimised, the window saves how it was shown before, so the next
+  // start shows it.
+  const bool shown = isVisible() && !isMinimized() && !m_bHiddenInTray;
+  state.status = shown ? (isMaximized() ? 3 : 1) : m_nShownStatus;
   QRect work;
   if (const QScreen* primary = QGuiApplication::primaryScreen())
     work = primary->availableGeometry();

@@ -189,6 +189,7 @@ class CMainFrame : public QMainWindow, public FrameMessageSink {
 
  private:
   void CreateTrayAndNotifier();
+  void NoteShownState(QEvent* event);
   void HideToTray();
   void LeaveTray();
   void AddTrayIcon();
@@ -202,6 +203,9 @@ class CMainFrame : public QMainWindow, public FrameMessageSink {
   std::function<bool()> m_trayAvailable;
   bool m_bTrayAvailable = false;  // at the last look
   bool m_bHiddenInTray = false;
+  // How the window was last shown while not minimised or hidden (1 normal, 3 maximised): what
+  // a close from the tray or from a minimised window saves.
+  int m_nShownStatus = 3;
   // Channel management (main_frame_channels.cpp)
  public:
   // Runs the add-channel wizard offering `address` (and the selected node's group) and stores
