@@ -270,11 +270,11 @@ void CMainFrame::OnClearChannel() {
   } else {
     // Not the shown channel: what its data file holds now is cleared.
     CRssDoc stored;
-    const std::string path = DataFilePath(entry->strLink);
-    if (FileExists(path) && stored.ReadDataFile(path).empty() && stored.m_strUrl == entry->strLink)
-      ClearDataFile(stored);  // its error text is not shown
-    if (stored.m_strUrl != entry->strLink) stored = CRssDoc();
-    stored.m_strUrl = entry->strLink;
+    const std::string error = ClearStoredChannel(entry->strLink, stored);
+    if (!error.empty()) {
+      SetStatusText(ToQString(error));
+      return;
+    }
     m_pTreeView->UpdateChannelCounts(stored);
   }
   SaveTreeNow();  // the counts in config.xml follow

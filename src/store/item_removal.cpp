@@ -6,6 +6,7 @@
 #include "platform/paths.h"
 #include "store/data_file_lock.h"
 #include "store/data_file_name.h"
+#include "store/http_validators.h"
 #include "store/read_flag_save.h"
 #include "store/store_texts.h"
 
@@ -72,5 +73,28 @@ std::string ClearDataFile(CRssDoc& doc) {
   links.reserve(doc.m_items.size());
   for (const RssItem& item : doc.m_items)
     links.push_back(item.m_strLink);
-  return RemoveItemsByLink(doc, links);
+  DataFileLock lock(DataFilePath(doc.m_strUrl));
+  std::string error = RemoveItemsByLink(doc, links);
+  // The validators belong to the items just removed: with them, the next update would hear
+  // "not modified" and bring nothing back.
+  if (error.empty()) RemoveHttpValidators(doc.m_strUrl);
+  return error;
+}
+
+std::string ClearStoredChannel(const std::string& url, CRssDoc& result) {
+  if (url.empty()) return store_texts::EmptyFileName();
+  const std::string path = DataFilePath(url);
+  DataFileLock lock(path);
+  result = CRssDoc();
+  result.m_strUrl = url;
+  if (!FileExists(path)) {
+    RemoveHttpValidators(url);
+    return std::string();
+  }
+  CRssDoc stored;
+  if (!stored.ReadDataFile(path).empty() || stored.m_strUrl != url)
+    return store_texts::ReadFileFailed();
+  std::string error = ClearDataFile(stored);
+  if (error.empty()) result = std::move(stored);
+  return error;
 }

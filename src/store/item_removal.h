@@ -24,5 +24,10 @@ std::string RemoveItemsByLink(CRssDoc& doc, const std::vector<std::string>& link
 // (removed from position 0, as CRssDoc::TrimToLimit does).
 std::string TrimDataFile(CRssDoc& doc, int limit);
 
-// Removes every item of `doc` from the file; items merged since `doc` was read stay.
+// Removes every item of `doc` from the file, and the channel's HTTP validators, so the next
+// update brings the feed's items back; items merged since `doc` was read stay.
 std::string ClearDataFile(CRssDoc& doc);
+
+// Clears what the channel's data file holds now (a channel not shown); without a file only the
+// validators go. `result` gets what the file then holds (the address at least).
+std::string ClearStoredChannel(const std::string& url, CRssDoc& result);

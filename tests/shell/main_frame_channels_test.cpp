@@ -124,17 +124,17 @@ class MainFrameChannelsTest : public QObject {
     Fixture() { profile.values["Config/UpdateAll"] = 0; }
 
     // 新闻 (open) with 要闻 and 科技; 博客 (closed) with 博客; 空组 without channels.
-    void WriteTree() {
+    void WriteTree(const std::string& tech = kTech) {
       ChannelTree tree;
       ChannelTreeNode& news = tree.AddGroup(Cp("新闻"), true);
       tree.AddChannel(Entry("要闻", kNews), &news);
-      tree.AddChannel(Entry("科技", kTech), &news);
+      tree.AddChannel(Entry("科技", tech), &news);
       ChannelTreeNode& blogs = tree.AddGroup(Cp("博客"), false);
       tree.AddChannel(Entry("博客", kBlog), &blogs);
       tree.AddGroup(Cp("空组"), false);
       QVERIFY(SaveChannelTree(tree, ChannelTreePath()));
       EnsureDirectory(GetDataDir());
-      for (const std::string& url : {kNews, kTech, kBlog})
+      for (const std::string& url : {kNews, tech, kBlog})
         QCOMPARE(Doc(url, 5).Save(), std::string());
     }
     void Create() {
@@ -441,11 +441,23 @@ class MainFrameChannelsTest : public QObject {
     QTest::newRow("the shown channel") << true;
     QTest::newRow("another channel") << false;
   }
+  // A clear empties the channel and forgets its validators with its items, so the next update
+  // brings the feed's items back as new even from a server that would answer 304.
   void clearingEmptiesTheChannel() {
     QFETCH(bool, shown);
+    HttpTestServer server;
+    HttpTestServer::Response feed;
+    feed.body = FeedXml(5);
+    feed.etag = "\"v1\"";
+    server.Serve("/tech.xml", feed);
+    const std::string tech = server.Url("/tech.xml");
     Fixture f;
-    f.WriteTree();
+    f.WriteTree(tech);
     f.Create();
+    f.Tree()->setCurrentItem(f.Tree()->NodeOf(1));
+    f.Trigger(cmd::kUpdateChannel);  // stores the validators
+    QTRY_VERIFY_WITH_TIMEOUT(!f.frame->Updates().AnyBusy(), 10000);
+    QCOMPARE(server.Hits("/tech.xml"), 1);
     if (shown) {
       f.Show(1);
     } else {
@@ -457,11 +469,19 @@ class MainFrameChannelsTest : public QObject {
     f.Trigger(cmd::kClearChannel);
     QVERIFY(f.messages.texts.isEmpty());
     QCOMPARE(f.Tree()->NodeOf(1)->text(0), QStringLiteral("科技(0/0)"));
-    QCOMPARE(OnDisk(kTech).GetItemCount(), 0);
-    QCOMPARE(OnDisk(kTech).m_strUrl, kTech);
+    QCOMPARE(OnDisk(tech).GetItemCount(), 0);
+    QCOMPARE(OnDisk(tech).m_strUrl, tech);
     QCOMPARE(f.frame->m_curDoc.GetItemCount(), shown ? 0 : 5);
     QCOMPARE(OnDisk(kNews).GetItemCount(), 5);
     QCOMPARE(Fixture::Saved().entries[1].nAllNewsNum, 0);
+
+    f.Trigger(cmd::kUpdateChannel);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.frame->Updates().AnyBusy(), 10000);
+    QCOMPARE(server.Hits("/tech.xml"), 2);
+    QCOMPARE(server.NotModifiedHits("/tech.xml"), 0);
+    QCOMPARE(OnDisk(tech).GetItemCount(), 5);
+    QCOMPARE(OnDisk(tech).GetUnreadCount(), 5);
+    QCOMPARE(f.Tree()->NodeOf(1)->text(0), QStringLiteral("科技(5/5)"));
   }
 
   void aNewGroupGoesToTheEndAndIsSelected() {
