@@ -88,6 +88,8 @@ class CGleanpostView : public QTreeView {
   void columnWidthChanged(int column, int width);
 
  protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
@@ -102,4 +104,6 @@ class CGleanpostView : public QTreeView {
   int m_nSortColumn = -1;
   int m_bSortAscending = 1;
   bool m_bQuietSelection = false;
+  int m_nRowNotices = 0;          // rowSelected() raised so far
+  int m_nRowNoticesAtPress = -1;  // at the last left press; -1: no press under way
 };
