@@ -18,6 +18,7 @@
 #include "platform/command_ids.h"
 #include "platform/paths.h"
 #include "platform/qt_text.h"
+#include "store/channel_counts.h"
 #include "store/channel_tree.h"
 #include "store/read_flag_save.h"
 #include "views/gleanpost_view.h"
@@ -146,10 +147,13 @@ void CMainFrame::ExchangeConfig(bool bSave) {
   if (!bSave) {
     m_settings.ReadSettings(m_profile);
     m_pListView->SetSortState(m_settings.m_nListColumn, m_settings.m_bListAsc);
+    m_nConfigTime = FileTime(ChannelTreePath());
     m_pTreeView->LoadTreeItems(LoadChannelTree(ChannelTreePath()));
+    MendCounts();  // the command-line tool may have changed files while no reader ran
     return;
   }
   SaveReadFlags(m_curDoc);  // the error text is not shown at close
+  MendCounts();  // and while this one ran: its close must not write their old counts back
   CopySortStateToSettings();
   m_settings.WriteSettings(m_profile);
   SaveFrameState();
@@ -235,6 +239,13 @@ void CMainFrame::SaveFrameState() {
 void CMainFrame::SetItemPaneMaximized(bool bMaximized) {
   if (m_wndSplitter->IsPaneCollapsed(0) != bMaximized) m_wndSplitter->ToggleCollapse(0);
   if (m_pRightSplitter->IsPaneCollapsed(0) != bMaximized) m_pRightSplitter->ToggleCollapse(0);
+}
+
+void CMainFrame::MendCounts() {
+  const std::vector<int> changed = MendStaleCounts(m_pTreeView->m_entries, m_nConfigTime);
+  for (int index : changed)
+    m_pTreeView->RelabelChannel(index);
+  if (!changed.empty()) ScheduleTreeSave();
 }
 
 void CMainFrame::ScheduleTreeSave() {

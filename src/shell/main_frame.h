@@ -109,6 +109,9 @@ class CMainFrame : public QMainWindow, public FrameMessageSink {
   void SaveFrameState();
   void PlaceProgressBar();
   void PlaceSplitters();
+  // Recounts the channels whose data files changed since their counts were taken (the tool
+  // may change files while this reader runs, or while none does).
+  void MendCounts();
   void ScheduleTreeSave();
   void SaveTreeNow();
   void StopWorkers();
@@ -351,7 +354,8 @@ class CMainFrame : public QMainWindow, public FrameMessageSink {
   QMenu* m_pChannelMenu = nullptr;
   std::map<int, QAction*> m_actions;
 
-  FramePlacement m_placement;  // as LoadFrameState found it
+  FramePlacement m_placement;   // as LoadFrameState found it
+  long long m_nConfigTime = 0;  // config.xml's time when it was read
   QTimer m_updateTimer;
   QTimer m_treeSaveTimer;  // config.xml is written at most a second after a change
   bool m_bClosing = false;

@@ -27,6 +27,7 @@
 #include "store/channel_tree.h"
 #include "store/data_file_lock.h"
 #include "store/data_file_name.h"
+#include "store/read_flag_save.h"
 #include "support/env_guard.h"
 #include "support/http_test_server.h"
 #include "support/memory_profile.h"
@@ -413,6 +414,25 @@ class ReadingTest : public QObject {
     f.SelectChannel(1);
     f.frame->close();
     QCOMPARE(ReadFileBytes(path), bytes);
+  }
+
+  // The labels follow the data files, not config.xml's counts: at start for files changed since
+  // config.xml was written (the tool ran while no reader did), and at the close for files the
+  // tool changed while this reader ran, so the close never writes their old counts back.
+  void countsFollowTheDataFiles() {
+    Fixture f;
+    f.WriteChannels();  // config.xml says (0/0) everywhere; the files were written after it
+    f.Create();
+    QCOMPARE(f.Label(0), QStringLiteral("要闻(4/5)"));
+    QCOMPARE(f.Label(1), QStringLiteral("科技(5/5)"));
+
+    QCOMPARE(MarkStoredChannelRead(f.tech),
+             std::string());  // as gleanpost-cli mark-read does meanwhile
+    f.frame->close();
+    const ChannelTree saved = LoadChannelTree(ChannelTreePath());
+    QCOMPARE(saved.entries[1].nUnReadNewsNum, 0);
+    QCOMPARE(saved.entries[1].nAllNewsNum, 5);
+    QCOMPARE(saved.entries[0].nUnReadNewsNum, 4);
   }
 
   void choosingChannelsAndGroups() {
