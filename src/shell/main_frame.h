@@ -9,6 +9,7 @@
 // messages).
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -322,6 +323,34 @@ class CMainFrame : public QMainWindow, public FrameMessageSink {
   void ConnectBrowserStatus(CHtmlFrame* frame);
   void OnBrowserProgress(int percent);
   CHtmlFrame* m_pBrowserFrame = nullptr;
+
+  // Marking and unread reading (main_frame_marking.cpp).
+ public:
+  // The selected rows' items take `read` (1 read, 0 unread): row pictures, labels and files.
+  void MarkSelectedRows(int read);
+  // Marks every item of `channels` (record indexes) read, in slices; markingFinished() at the
+  // end.
+  void MarkChannelsRead(const std::vector<int>& channels);
+  // 下一条未读: the next unread row after the selection, else the first unread item of the next
+  // channel in tree order that has any; "没有未读的新闻。" when nothing is unread.
+  void SelectNextUnread();
+  // 只显示未读 is checked.
+  bool UnreadOnly() const;
+  QMenu* ListMenu() const { return m_pListMenu; }
+ signals:
+  void markingFinished();
+
+ private:
+  void CreateMarkingCommands();
+  void OnMarkChannelRead();
+  void OnMarkAllRead();
+  void MarkNextChannels();
+  // Saves m_curDoc's own flag changes; the list follows when the file held other items.
+  void SaveShownDocument();
+  void RepaintRowImages();
+  QMenu* m_pListMenu = nullptr;
+  std::deque<int> m_markQueue;
+  QTimer m_markTimer;
 
   // OPML import and export (main_frame_opml.cpp).
  public:

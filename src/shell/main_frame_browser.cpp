@@ -26,6 +26,7 @@ void CMainFrame::CreateBrowserFrame() {
   for (CHtmlFrame* frame : {m_pItemPane, m_pBrowserFrame}) {
     connect(frame, &CHtmlFrame::prevItemRequested, this, [this, frame] { SelectPrevItem(frame); });
     connect(frame, &CHtmlFrame::nextItemRequested, this, [this, frame] { SelectNextItem(frame); });
+    connect(frame, &CHtmlFrame::nextUnreadRequested, this, &CMainFrame::SelectNextUnread);
     // A followed link ending in ".xml" offers the subscription (the frame queues the signal, so
     // the wizard never runs inside the engine's navigation callback).
     connect(frame, &CHtmlFrame::addChannelRequested, this,

@@ -165,13 +165,17 @@ void CMainFrame::LoadSelectedChannel(QTreeWidgetItem* previous) {
 
 void CMainFrame::FillItemList(const CRssDoc& doc) {
   if (!m_pListView) return;
-  std::vector<ListRow> rows(doc.m_items.size());
-  for (size_t i = 0; i < rows.size(); ++i) {
+  const bool unreadOnly = UnreadOnly();
+  std::vector<ListRow> rows;
+  rows.reserve(doc.m_items.size());
+  for (size_t i = 0; i < doc.m_items.size(); ++i) {
     const RssItem& item = doc.m_items[i];
-    ListRow& row = rows[i];
+    if (unreadOnly && item.m_bRead != 0) continue;
+    ListRow row;
     row.image = item.m_bRead != 0 ? 0 : 1;
     row.data = CGleanpostView::CurrentDocumentRowData(static_cast<int>(i));
     row.texts = {item.m_strTitle, FormatItemTime(item.m_strPubDate), item.m_strAuthor};
+    rows.push_back(std::move(row));
   }
   m_pListView->SetRows(std::move(rows));
   if (doc.m_info.m_strWebMaster == UnsortedPublisher()) {

@@ -84,13 +84,13 @@ std::string SaveReadFlags(CRssDoc& doc) {
   return error;
 }
 
-std::string MarkStoredChannelRead(const std::string& url, int* changed, CRssDoc* result) {
+std::string MarkStoredChannel(const std::string& url, int read, int* changed, CRssDoc* result) {
   int count = 0;
   std::string error = ChangeStoredReadFlags(
       url, INT_MAX,
-      [&count](CRssDoc& stored) {
+      [&count, read](CRssDoc& stored) {
         for (RssItem& item : stored.m_items)
-          count += SetFlag(item, 1);
+          count += SetFlag(item, read != 0 ? 1 : 0);
         return count;
       },
       result);

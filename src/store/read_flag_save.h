@@ -30,10 +30,14 @@ std::string ChangeStoredReadFlags(const std::string& url, int maxItems,
 // it stands. A file that does not read whole is never written over.
 std::string SaveReadFlags(CRssDoc& doc);
 
-// Every item of the channel's file becomes read. `changed` (may be null) gets how many were
-// unread.
-std::string MarkStoredChannelRead(const std::string& url, int* changed = nullptr,
-                                  CRssDoc* result = nullptr);
+// Every item of the channel's file takes `read`. `changed` (may be null) gets how many items
+// changed.
+std::string MarkStoredChannel(const std::string& url, int read, int* changed = nullptr,
+                              CRssDoc* result = nullptr);
+inline std::string MarkStoredChannelRead(const std::string& url, int* changed = nullptr,
+                                         CRssDoc* result = nullptr) {
+  return MarkStoredChannel(url, 1, changed, result);
+}
 
 // The items of the channel's file whose links are listed take `read`; links not there are passed
 // over. `changed` (may be null) gets how many items changed.

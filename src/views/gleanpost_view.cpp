@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QProxyStyle>
 
@@ -208,6 +209,15 @@ void CGleanpostView::OnSelectionChanged(const QItemSelection& selected) {
   if (m_bQuietSelection || selected.isEmpty()) return;
   ++m_nRowNotices;
   emit rowSelected();
+}
+
+void CGleanpostView::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
+    emit nextUnreadRequested();
+    event->accept();
+    return;
+  }
+  QTreeView::keyPressEvent(event);
 }
 
 void CGleanpostView::mousePressEvent(QMouseEvent* event) {

@@ -83,11 +83,14 @@ class CGleanpostView : public QTreeView {
   void rowSelected();
   // A double click in the list (the frame opens the selected item's link).
   void rowDoubleClicked();
+  // Space in the list: on to the next unread item (the frame's 下一条未读).
+  void nextUnreadRequested();
   // The sort column or direction changed (the sort commands' marks follow it).
   void sortStateChanged();
   void columnWidthChanged(int column, int width);
 
  protected:
+  void keyPressEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
