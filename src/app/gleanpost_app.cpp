@@ -60,7 +60,8 @@ bool CGleanpostApp::InitInstance() {
   RemoveStaleTempFiles(GetDataDir());
 
   m_profile = std::make_unique<QtProfile>();
-  m_pMainFrame = std::make_unique<CMainFrame>(m_settings, *m_profile, m_messages);
+  m_folderProfile = std::make_unique<StateFolderProfile>(*m_profile, stateDir);
+  m_pMainFrame = std::make_unique<CMainFrame>(m_settings, *m_folderProfile, m_messages);
   const FramePlacement placement = m_pMainFrame->LoadFrameState();
   if (!m_pMainFrame->Create()) return false;
   m_pMainFrame->ShowWithPlacement(placement);
