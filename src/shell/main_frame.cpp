@@ -141,6 +141,12 @@ void CMainFrame::PlaceSplitters() {
   m_pRightSplitter->SetBarWidth(kBarWidth);
   m_wndSplitter->SetPosition(m_nRightSP);
   m_pRightSplitter->SetPosition(m_nLeftSP);
+  // The right column's bar keeps its proportional place when the window is resized, but the
+  // resizes of coming up (shown, maximised, framed by the window manager) are no user's: until
+  // the user first touches the window the bar stays exactly where it was saved.
+  m_bSplitterPinned = true;
+  m_pRightSplitter->installEventFilter(this);
+  qApp->installEventFilter(this);
 }
 
 void CMainFrame::ExchangeConfig(bool bSave) {
@@ -271,6 +277,15 @@ void CMainFrame::PlaceProgressBar() {
 }
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+  if (m_bSplitterPinned) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::MouseButtonPress || type == QEvent::KeyPress || type == QEvent::Wheel) {
+      m_bSplitterPinned = true;
+      qApp->removeEventFilter(this);
+    } else if (watched == m_pRightSplitter && type == QEvent::Resize) {
+      m_pRightSplitter->SetPosition(m_nLeftSP);  // taken as the place for the new size
+    }
+  }
   if (watched == m_pStatusText &&
       (event->type() == QEvent::Resize || event->type() == QEvent::Move))
     PlaceProgressBar();

@@ -383,8 +383,9 @@ class CMainFrame : public QMainWindow, public FrameMessageSink {
   QMenu* m_pChannelMenu = nullptr;
   std::map<int, QAction*> m_actions;
 
-  FramePlacement m_placement;   // as LoadFrameState found it
-  long long m_nConfigTime = 0;  // config.xml's time when it was read
+  FramePlacement m_placement;      // as LoadFrameState found it
+  long long m_nConfigTime = 0;     // config.xml's time when it was read
+  bool m_bSplitterPinned = false;  // the saved LeftSP holds until the user's first input
   QTimer m_updateTimer;
   QTimer m_treeSaveTimer;  // config.xml is written at most a second after a change
   bool m_bClosing = false;
