@@ -223,6 +223,9 @@ class CMainFrame : public QMainWindow, public FrameMessageSink {
   // from its data file under the data-file lock, in one save; refused while the list shows
   // search results.
   void DeleteListRows(const std::vector<int>& positions);
+  // The wizard's group list: the top-level nodes' labels in tree order, each group followed by
+  // the groups nested in it, indented by depth with ideographic spaces.
+  QStringList TopLevelLabels() const;
   // The positions of list rows given by their item data (low 16 bits the position, high 16
   // bits 0xFFFF for the current document); false, and nothing, when one is a search result.
   static bool ListRowPositions(const std::vector<unsigned>& rowData, std::vector<int>& positions);
@@ -241,7 +244,6 @@ class CMainFrame : public QMainWindow, public FrameMessageSink {
   void OnClearChannel();
   void OnSettings();
   void OnAppAbout();
-  QStringList TopLevelLabels() const;
   ChannelEntry* SelectedChannelEntry(int* index = nullptr) const;
   // Search (main_frame_search.cpp)
  public:

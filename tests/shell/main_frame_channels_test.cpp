@@ -196,6 +196,26 @@ class MainFrameChannelsTest : public QObject {
     QVERIFY(saved.roots[0].open);
   }
 
+  // The wizard lists every group, nested ones indented by depth, and a nested group chosen
+  // from the list takes the channel.
+  void nestedGroupsAreListedAndTakeChannels() {
+    Fixture f;
+    f.WriteTree();
+    f.Create();
+    QTreeWidgetItem* inner = f.Tree()->InsertGroupNode(Cp("电脑"), f.Top(1));
+    f.Tree()->InsertGroupNode(Cp("笔记本"), inner);
+    QCOMPARE(f.frame->TopLevelLabels(),
+             (QStringList{"新闻", "博客", "\u3000电脑", "\u3000\u3000笔记本", "空组"}));
+    const ChannelEntries none;
+    CNewChSheet sheet(f.frame.get(), 0, f.messages, f.settings, none, {});
+    Finished(sheet, "http://127.0.0.1:1/new.xml", 3, 20, Cp("\u3000\u3000笔记本"));
+    QCOMPARE(f.frame->StoreNewChannel(sheet), 1);
+    QCOMPARE(inner->child(0)->childCount(), 1);
+    QCOMPARE(inner->child(0)->child(0)->text(0), QStringLiteral("新频道(3/3)"));
+    QCOMPARE(f.Tree()->topLevelItemCount(), 3);
+    QCOMPARE(Fixture::Saved().roots[1].children[1].children[0].children.size(), size_t(1));
+  }
+
   void aChannelGoesToTheLastGroupOfItsName_data() {
     QTest::addColumn<QString>("group");
     QTest::addColumn<int>("top");  // the top-level node that receives it
