@@ -120,6 +120,11 @@ bool CMainFrame::OnCreateClient() {
                           LoadSvgIcon(QStringLiteral(":/icons/tree_channel.svg")),
                           LoadSvgIcon(QStringLiteral(":/icons/tree_updating.svg"))});
   connect(m_pTreeView, &CTreeViewEx::treeChanged, this, &CMainFrame::ScheduleTreeSave);
+  // A rename of the shown channel reaches its status text.
+  connect(m_pTreeView, &CTreeViewEx::treeChanged, this, [this] {
+    const int value = CTreeViewEx::ItemValue(SelectedNode());
+    if (value >= 0 && !m_bSearchResults) ShowChannelStatus(value);
+  });
   connect(m_pTreeView, &CTreeViewEx::selectionChangedFrom, this, [this] { UpdateCommandUI(); });
   connect(m_pTreeView, &CTreeViewEx::contextMenuAboutToShow, this, &CMainFrame::UpdateCommandUI);
 

@@ -166,6 +166,9 @@ class CMainFrame : public QMainWindow, public FrameMessageSink {
   CRssDoc* DocumentOfRow(uint32_t data, CRssDoc& temp);
   // Writes the page; false (after telling the user) when it could not be written.
   bool WriteItemPage(const std::string& page, std::string& path);
+  // "频道"X"共有N条新闻，其中M条未读" for record `index`, in the status bar.
+  void ShowChannelStatus(int index);
+  QString m_strChannelStatus;  // the last such text shown
   // Refills the list after a save changed m_curDoc, keeping the row of `link` selected.
   void RefillKeeping(const std::string& link);
 
@@ -325,6 +328,8 @@ class CMainFrame : public QMainWindow, public FrameMessageSink {
   void ConnectBrowserStatus(CHtmlFrame* frame);
   void OnBrowserProgress(int percent);
   CHtmlFrame* m_pBrowserFrame = nullptr;
+  bool m_bShowingLink = false;    // the status bar shows a hovered link's address
+  QString m_strStatusBeforeLink;  // and what it said before
 
   // Marking and unread reading (main_frame_marking.cpp).
  public:

@@ -137,18 +137,13 @@ void CMainFrame::LoadSelectedChannel(QTreeWidgetItem* previous) {
   const ChannelEntry& entry = entries[static_cast<size_t>(value)];
   m_curDoc.Clear();
   m_curDoc.m_strEncoding = entry.strEncoding;
-  // The counts as they stand when the list is shown (recounted from the file just read).
-  const auto status = [&entry] {
-    return QStringLiteral("频道\"%1\"共有%2条新闻，其中%3条未读")
-        .arg(ToQString(entry.strName), QString::number(entry.nAllNewsNum),
-             QString::number(entry.nUnReadNewsNum));
-  };
+  const auto status = [this, value] { ShowChannelStatus(value); };
   if (!FileExists(DataFilePath(entry.strLink))) {
     // Nothing stored yet (a channel just imported, or whose first fetch failed). Downloading
     // here would freeze the window for as long as the server takes, so the list stays empty
     // and an update of the channel fetches it; its end lists the items (1127).
     FillItemList(m_curDoc);
-    SetStatusText(status());
+    status();
     OnUpdateChannel();
     return;
   }
@@ -160,7 +155,17 @@ void CMainFrame::LoadSelectedChannel(QTreeWidgetItem* previous) {
     return;
   }
   m_pTreeView->UpdateChannelCounts(m_curDoc);
-  SetStatusText(status());
+  status();
+}
+
+void CMainFrame::ShowChannelStatus(int index) {
+  if (!m_pTreeView || index < 0 || index >= static_cast<int>(m_pTreeView->m_entries.size())) return;
+  // The counts as they stand when the list is shown (recounted from the file just read).
+  const ChannelEntry& entry = m_pTreeView->m_entries[static_cast<size_t>(index)];
+  m_strChannelStatus = QStringLiteral("频道\"%1\"共有%2条新闻，其中%3条未读")
+                           .arg(ToQString(entry.strName), QString::number(entry.nAllNewsNum),
+                                QString::number(entry.nUnReadNewsNum));
+  SetStatusText(m_strChannelStatus);
 }
 
 void CMainFrame::FillItemList(const CRssDoc& doc) {

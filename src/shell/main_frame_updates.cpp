@@ -133,6 +133,7 @@ void CMainFrame::OnChannelUpdated(intptr_t index) {
   }
   // A flag the user set after the worker merged is in the file but not in the worker's counts.
   m_pTreeView->UpdateChannelCounts(m_curDoc);
+  ShowChannelStatus(static_cast<int>(index));  // the status text follows the list
 }
 
 void CMainFrame::OnTrayNotify(intptr_t mouseMessage) {

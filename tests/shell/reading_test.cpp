@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include <cstdio>
+
 #include <QAction>
 #include <QApplication>
 #include <QHeaderView>
@@ -274,6 +276,32 @@ class ReadingTest : public QObject {
     QCOMPARE(saved.entries[1].nUnReadNewsNum, 0);
     QCOMPARE(saved.entries[1].nAllNewsNum, 5);
     QCOMPARE(saved.entries[0].nUnReadNewsNum, 4);
+  }
+
+  // The status text follows the list: a channel selected with nothing stored says (0/0) until
+  // its background fetch fills the list, then what the list holds; a rename of the shown
+  // channel reaches it too.
+  void theStatusTextFollowsTheListAndTheName() {
+    HttpTestServer server;
+    std::string feed = "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>n</title>";
+    for (int i = 0; i < 4; ++i)
+      feed += "<item><title>i" + std::to_string(i) + "</title><link>http://example.com/" +
+              std::to_string(i) + "</link></item>";
+    HttpTestServer::Response response;
+    response.body = feed + "</channel></rss>";
+    server.Serve("/fresh.xml", response);
+    Fixture f;
+    f.tech = server.Url("/fresh.xml");
+    f.WriteChannels();
+    QVERIFY(std::remove(DataFilePath(f.tech).c_str()) == 0);  // just imported: nothing stored
+    f.Create();
+    f.SelectChannel(1);
+    QCOMPARE(f.Status(), QStringLiteral("频道\"科技\"共有0条新闻，其中0条未读"));
+    QTRY_COMPARE_WITH_TIMEOUT(f.List()->RowCount(), 4, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.Status(), QStringLiteral("频道\"科技\"共有4条新闻，其中4条未读"),
+                              10000);
+    QVERIFY(f.Tree()->EndRename(f.Tree()->NodeOf(1), QStringLiteral("数码")));
+    QCOMPARE(f.Status(), QStringLiteral("频道\"数码\"共有4条新闻，其中4条未读"));
   }
 
   void choosingChannelsAndGroups() {
