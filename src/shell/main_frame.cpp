@@ -64,6 +64,7 @@ CMainFrame::~CMainFrame() {
   // The slots' destructors join their workers, whose messages need this thread: stop them
   // while messages are still delivered.
   StopWorkers();
+  StopMarking();
   StopRecommendRefresh();
 }
 
@@ -319,6 +320,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     m_bClosing = true;
     UpdateCommandUI();  // every command is off while the workers finish
     StopWorkers();
+    StopMarking();
     ExchangeConfig(true);
     DestroyBrowserFrame();
     m_bClosed = true;

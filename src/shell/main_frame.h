@@ -9,10 +9,12 @@
 // messages).
 
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -351,13 +353,20 @@ class CMainFrame : public QMainWindow, public FrameMessageSink {
   void CreateMarkingCommands();
   void OnMarkChannelRead();
   void OnMarkAllRead();
-  void MarkNextChannels();
+  void MarkThreadLoop();
+  void OnChannelMarked(const std::string& url, int all, int unread, const std::string& error);
+  // Ends the marking threads; channels not reached yet stay as they are.
+  void StopMarking();
   // Saves m_curDoc's own flag changes; the list follows when the file held other items.
   void SaveShownDocument();
   void RepaintRowImages();
   QMenu* m_pListMenu = nullptr;
-  std::deque<int> m_markQueue;
-  QTimer m_markTimer;
+  std::mutex m_markMutex;  // guards the two below
+  std::deque<std::string> m_markUrls;
+  bool m_bStopMarking = false;
+  std::condition_variable m_markWake;
+  std::vector<std::thread> m_markThreads;
+  int m_nMarkPending = 0;  // channels marked by the threads whose labels have not followed yet
 
   // OPML import and export (main_frame_opml.cpp).
  public:

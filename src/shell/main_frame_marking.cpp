@@ -5,9 +5,7 @@
 // MarkStoredChannelRead and MarkStoredLinks, so a worker merging meanwhile loses nothing.
 
 #include <QAction>
-#include <QElapsedTimer>
 #include <QMenu>
-#include <QTimer>
 #include <QTreeWidgetItem>
 
 #include "chrome/message_box.h"
@@ -23,8 +21,9 @@
 namespace {
 
 constexpr uint32_t kCurrentDocumentChannel = 0xFFFF;
-// One slice of 全部标记为已读 works at most this long before the window gets its events again.
-constexpr qint64 kMarkSliceMs = 15;
+// Threads that change files for 全部标记为已读 (the data-file lock lets one write at a time; a
+// second one has the next file ready).
+constexpr size_t kMarkThreads = 2;
 
 const char kUnreadOnlyKey[] = "UnreadOnly";
 
@@ -163,24 +162,9 @@ void CMainFrame::OnMarkAllRead() {
 }
 
 void CMainFrame::MarkChannelsRead(const std::vector<int>& channels) {
-  m_markQueue.insert(m_markQueue.end(), channels.begin(), channels.end());
-  // The files are changed in slices, so the window keeps answering over hundreds of channels.
-  if (!m_markTimer.isActive()) {
-    m_markTimer.setSingleShot(true);
-    m_markTimer.setInterval(0);
-    disconnect(&m_markTimer, nullptr, this, nullptr);
-    connect(&m_markTimer, &QTimer::timeout, this, &CMainFrame::MarkNextChannels);
-    m_markTimer.start();
-  }
-}
-
-void CMainFrame::MarkNextChannels() {
-  QElapsedTimer slice;
-  slice.start();
   bool shown = false;
-  while (!m_markQueue.empty() && !m_bClosing) {
-    const int index = m_markQueue.front();
-    m_markQueue.pop_front();
+  std::vector<std::string> urls;
+  for (int index : channels) {
     if (index < 0 || index >= static_cast<int>(m_pTreeView->m_entries.size())) continue;
     const ChannelEntry& entry = m_pTreeView->m_entries[static_cast<size_t>(index)];
     if (entry.bDeleted != 0) continue;
@@ -192,26 +176,82 @@ void CMainFrame::MarkNextChannels() {
       shown = true;
     } else if (entry.nUnReadNewsNum != 0 || entry.nCountsFileTime == 0 ||
                DataFileTime(entry.strLink) != entry.nCountsFileTime) {
-      CRssDoc stored;
-      const std::string error = MarkStoredChannelRead(entry.strLink, nullptr, &stored);
-      if (error.empty()) {
-        m_pTreeView->UpdateChannelCounts(stored);
-      } else {
-        SetStatusText(ToQString(error));
-      }
+      urls.push_back(entry.strLink);
     }
-    if (slice.elapsed() >= kMarkSliceMs) break;
   }
   if (shown) {
     SaveShownDocument();
     if (!m_bSearchResults) RepaintRowImages();
   }
-  if (!m_markQueue.empty() && !m_bClosing) {
-    m_markTimer.start();
+  if (urls.empty()) {
+    if (m_nMarkPending == 0) {
+      ScheduleTreeSave();
+      emit markingFinished();
+    }
     return;
   }
+  // The other channels' files are changed off the user-interface thread, a few at once (each
+  // write waits for the disk); their labels follow as each is done.
+  m_nMarkPending += static_cast<int>(urls.size());
+  {
+    std::lock_guard<std::mutex> lock(m_markMutex);
+    m_markUrls.insert(m_markUrls.end(), urls.begin(), urls.end());
+  }
+  while (m_markThreads.size() < kMarkThreads)
+    m_markThreads.emplace_back([this] { MarkThreadLoop(); });
+  m_markWake.notify_all();
+}
+
+void CMainFrame::MarkThreadLoop() {
+  for (;;) {
+    std::string url;
+    {
+      std::unique_lock<std::mutex> lock(m_markMutex);
+      m_markWake.wait(lock, [this] { return m_bStopMarking || !m_markUrls.empty(); });
+      if (m_bStopMarking) return;
+      url = std::move(m_markUrls.front());
+      m_markUrls.pop_front();
+    }
+    CRssDoc stored;
+    const std::string error = MarkStoredChannelRead(url, nullptr, &stored);
+    const int all = stored.GetItemCount();
+    const int unread = stored.GetUnreadCount();
+    QMetaObject::invokeMethod(
+        this, [this, url, all, unread, error] { OnChannelMarked(url, all, unread, error); },
+        Qt::QueuedConnection);
+  }
+}
+
+void CMainFrame::OnChannelMarked(const std::string& url, int all, int unread,
+                                 const std::string& error) {
+  if (!error.empty()) {
+    SetStatusText(ToQString(error));
+  } else {
+    const long long fileTime = DataFileTime(url);
+    for (size_t i = 0; i < m_pTreeView->m_entries.size(); ++i) {
+      ChannelEntry& entry = m_pTreeView->m_entries[i];
+      if (entry.bDeleted != 0 || entry.strLink != url) continue;
+      entry.nAllNewsNum = all;
+      entry.nUnReadNewsNum = unread;
+      entry.nCountsFileTime = fileTime;
+      m_pTreeView->RelabelChannel(static_cast<int>(i));
+    }
+  }
+  if (--m_nMarkPending > 0) return;
   ScheduleTreeSave();
   emit markingFinished();
+}
+
+void CMainFrame::StopMarking() {
+  {
+    std::lock_guard<std::mutex> lock(m_markMutex);
+    m_bStopMarking = true;
+    m_markUrls.clear();  // channels not reached yet stay as they are
+  }
+  m_markWake.notify_all();
+  for (std::thread& thread : m_markThreads)
+    thread.join();
+  m_markThreads.clear();
 }
 
 void CMainFrame::RepaintRowImages() {
