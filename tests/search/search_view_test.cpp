@@ -223,6 +223,25 @@ class SearchViewTest : public QObject {
     QCOMPARE(values.timeEnd, Day(endOut));
   }
 
+  // At the left column's first width every control of the form is whole and inside the pane:
+  // the dates are never cut (the template may be scaled, not clipped).
+  void everyControlIsWholeAtTheDefaultWidth() {
+    for (const int width : {200, 190, 260}) {
+      RecordingMessageBox messages;
+      CSearchView form(messages);
+      form.resize(width, 240);
+      form.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&form));
+      for (QDateEdit* picker : form.findChildren<QDateEdit*>()) {
+        picker->setDate(QDate(2026, 12, 22));
+        QVERIFY2(picker->width() >= picker->sizeHint().width(), qPrintable(QString::number(width)));
+        QVERIFY(picker->geometry().right() < width);
+      }
+      for (QWidget* child : form.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        QVERIFY(child->geometry().right() < width);
+    }
+  }
+
   void untickedDateIsNoDate() {
     RecordingMessageBox messages;
     CSearchView form(messages);
