@@ -157,28 +157,11 @@ class MarkingTest : public QObject {
   void markingAllWhileAWorkerMergesKeepsItsNewItemsUnread() {
     HttpTestServer server;
     Fixture f;
-    f.news = server.Url("/news.xml");
-    std::string feed = "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>n</title>";
-    for (int i = 0; i < 5; ++i)
-      feed += "<item><title>i" + std::to_string(i) + "</title><link>http://example.com/" +
-              std::to_string(i) + "</link></item>";
-    HttpTestServer::Response response;
-    response.body = feed + "</channel></rss>";
-    server.Serve("/news.xml", response);
-    f.WriteChannels();
-    std::vector<RssItem> stored = NewsItems();
-    stored.resize(3);
-    f.WriteDoc(f.news, stored);
+    ServeNewsWithTwoMore(f, server);
     f.Create();
     f.SelectChannel(0);
     QCOMPARE(f.List()->RowCount(), 3);
-    {
-      DataFileLock hold(DataFilePath(f.news));
-      f.frame->Action(cmd::kUpdateChannel)->trigger();
-      QTRY_VERIFY_WITH_TIMEOUT(server.Hits("/news.xml") == 1, 10000);
-      QTRY_COMPARE_WITH_TIMEOUT(CTreeViewEx::NodeImage(f.Tree()->NodeOf(0)), 3, 10000);
-    }
-    QVERIFY(WaitWithoutEvents([&] { return f.Stored(f.news).GetItemCount() == 5; }));
+    MergeBehindTheWindow(f, server);
     f.MarkAll(cmd::kMarkChannelRead);  // the window still lists the three it loaded
     QTRY_VERIFY_WITH_TIMEOUT(!f.frame->Updates().AnyBusy(), 10000);
     const CRssDoc after = f.Stored(f.news);

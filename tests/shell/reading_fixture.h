@@ -198,4 +198,40 @@ struct ReadingFixture {
   std::string PagePath() { return GetPrivateTempDir() + kItemPageFileName; }
 };
 
+// A feed of `items` items i0, i1 ... whose links are http://example.com/0, 1 ...
+inline std::string NumberedFeed(int items) {
+  std::string feed = "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>n</title>";
+  for (int i = 0; i < items; ++i)
+    feed += "<item><title>i" + std::to_string(i) + "</title><link>http://example.com/" +
+            std::to_string(i) + "</link></item>";
+  return feed + "</channel></rss>";
+}
+
+// 要闻 at `server`, which serves five items, while its data file holds the first three. Before
+// the frame is made.
+template <typename Fixture>
+void ServeNewsWithTwoMore(Fixture& f, HttpTestServer& server) {
+  f.news = server.Url("/news.xml");
+  HttpTestServer::Response response;
+  response.body = NumberedFeed(5);
+  server.Serve("/news.xml", response);
+  f.WriteChannels();
+  std::vector<RssItem> stored = NewsItems();
+  stored.resize(3);
+  f.WriteDoc(f.news, stored);
+}
+
+// With 要闻 shown: an update of it downloads, waits for the data file, then merges the two new
+// items into it and waits to tell the window (no event is delivered meanwhile).
+template <typename Fixture>
+void MergeBehindTheWindow(Fixture& f, HttpTestServer& server) {
+  {
+    DataFileLock hold(DataFilePath(f.news));
+    f.frame->Action(cmd::kUpdateChannel)->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(server.Hits("/news.xml") == 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(CTreeViewEx::NodeImage(f.Tree()->NodeOf(0)), 3, 10000);
+  }
+  QVERIFY(WaitWithoutEvents([&] { return f.Stored(f.news).GetItemCount() == 5; }));
+}
+
 }  // namespace reading_fixture

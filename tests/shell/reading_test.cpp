@@ -283,12 +283,8 @@ class ReadingTest : public QObject {
   // channel reaches it too.
   void theStatusTextFollowsTheListAndTheName() {
     HttpTestServer server;
-    std::string feed = "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>n</title>";
-    for (int i = 0; i < 4; ++i)
-      feed += "<item><title>i" + std::to_string(i) + "</title><link>http://example.com/" +
-              std::to_string(i) + "</link></item>";
     HttpTestServer::Response response;
-    response.body = feed + "</channel></rss>";
+    response.body = NumberedFeed(4);
     server.Serve("/fresh.xml", response);
     Fixture f;
     f.tech = server.Url("/fresh.xml");
@@ -507,32 +503,11 @@ class ReadingTest : public QObject {
   void readFlagSetWhileAWorkerMergesSurvives() {
     HttpTestServer server;
     Fixture f;
-    f.news = server.Url("/news.xml");
-    std::string feed = "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>n</title>";
-    for (int i = 0; i < 5; ++i)
-      feed += "<item><title>i" + std::to_string(i) + "</title><link>http://example.com/" +
-              std::to_string(i) + "</link></item>";
-    HttpTestServer::Response response;
-    response.body = feed + "</channel></rss>";
-    server.Serve("/news.xml", response);
-    f.WriteChannels();
-    std::vector<RssItem> stored = NewsItems();
-    stored.resize(3);
-    f.WriteDoc(f.news, stored);
+    ServeNewsWithTwoMore(f, server);
     f.Create();
     f.SelectChannel(0);
     QCOMPARE(f.List()->RowCount(), 3);
-
-    {
-      // The worker downloads, then waits here for the file; its first message has marked the
-      // channel as being updated.
-      DataFileLock hold(DataFilePath(f.news));
-      f.frame->Action(cmd::kUpdateChannel)->trigger();
-      QTRY_VERIFY_WITH_TIMEOUT(server.Hits("/news.xml") == 1, 10000);
-      QTRY_COMPARE_WITH_TIMEOUT(CTreeViewEx::NodeImage(f.Tree()->NodeOf(0)), 3, 10000);
-    }
-    // ... then, with no message delivered, it merges, writes and waits to tell the window.
-    QVERIFY(WaitWithoutEvents([&] { return f.Stored(f.news).GetItemCount() == 5; }));
+    MergeBehindTheWindow(f, server);
     f.List()->SelectRow(f.RowOf(1));
     QCOMPARE(f.Stored(f.news).GetItemCount(), 5);
     QCOMPARE(f.Stored(f.news).GetItem(1).m_bRead, 1);
