@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QSignalSpy>
+#include <QToolBar>
 #include <QWebEngineHistory>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
@@ -76,6 +77,7 @@ class HtmlFrameTest : public QObject {
   void framesOfAPageOpenNoWizardAndCloseNothing();
   void closeHidesAndBlanksTheSeparateWindow();
   void backAndForwardFollowTheHistory();
+  void toolbarShowsHotAndGreyPictures();
   void maximiseTogglesThePaneAndTheWindow();
 
   void localPagesRunNoScript_data();
@@ -395,6 +397,42 @@ void HtmlFrameTest::closeHidesAndBlanksTheSeparateWindow() {
   QTRY_VERIFY_WITH_TIMEOUT(window.isHidden(), kLoadTimeoutMs);
   QTRY_COMPARE_WITH_TIMEOUT(window.GetActiveView()->url().toString(), QStringLiteral("about:blank"),
                             kLoadTimeoutMs);
+}
+
+// Toolbar 135 draws its buttons as toolbar 128 does: the disabled 后退 in grey (no tint of the
+// style's own effect), a darker picture under the pointer; 下一条未读 sits after 下一条.
+void HtmlFrameTest::toolbarShowsHotAndGreyPictures() {
+  CHtmlFrame frame(1);
+  auto* toolBar = frame.findChild<QToolBar*>(QStringLiteral("toolbar135"));
+  QVERIFY(toolBar);
+  QList<QAction*> buttons = toolBar->actions();
+  const int next = buttons.indexOf(frame.Action(browser_cmd::kNextItem));
+  QVERIFY(next >= 0);
+  QCOMPARE(buttons.value(next + 1), frame.Action(browser_cmd::kNextUnread));
+  QAction* back = frame.Action(browser_cmd::kBack);
+  QVERIFY(!back->isEnabled());
+  const QImage grey = back->icon()
+                          .pixmap(QSize(16, 16), 1.0, QIcon::Disabled)
+                          .toImage()
+                          .convertToFormat(QImage::Format_ARGB32);
+  const QImage normal = back->icon()
+                            .pixmap(QSize(16, 16), 1.0, QIcon::Normal)
+                            .toImage()
+                            .convertToFormat(QImage::Format_ARGB32);
+  const QImage hot = back->icon()
+                         .pixmap(QSize(16, 16), 1.0, QIcon::Active)
+                         .toImage()
+                         .convertToFormat(QImage::Format_ARGB32);
+  int opaque = 0;
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      const QRgb g = grey.pixel(x, y);
+      if (qAlpha(g) != 255) continue;
+      ++opaque;
+      QVERIFY(qRed(g) == qGreen(g) && qGreen(g) == qBlue(g));
+    }
+  QVERIFY(opaque > 0);
+  QVERIFY(hot != normal);
 }
 
 void HtmlFrameTest::backAndForwardFollowTheHistory() {
