@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -266,4 +267,34 @@ TEST_F(ReaderE2eTest, FiveStartsKeepThePositions) {
   EXPECT_EQ(runs[0][1], 150);
   for (int run = 1; run < 5; ++run)
     EXPECT_EQ(runs[run], runs[0]) << "start " << run + 1;
+}
+
+// A timer's `gleanpost-cli update` leaves the files' counts in config.xml: `list` prints them, and
+// the reader started next shows them (so its close writes them back, not zeros).
+TEST_F(ReaderE2eTest, CountsOfTheToolsUpdateReachListAndTheReader) {
+  ASSERT_TRUE(display_.Ok());
+  WriteTree();
+  const std::string update =
+      std::string("'") + GP_CLI_PATH + "' --home '" + dir_.Path() + "' update >/dev/null 2>&1";
+  EXPECT_EQ(WEXITSTATUS(std::system(update.c_str())), 1);  // 失效 answers 404
+  const std::string list = std::string("'") + GP_CLI_PATH + "' --home '" + dir_.Path() +
+                           "' list >'" + dir_.File("list.txt") + "'";
+  ASSERT_EQ(std::system(list.c_str()), 0);
+  const std::string rows = ReadFileBytes(dir_.File("list.txt"));
+  for (const char* row : {"要闻(12/12)", "科技(5/5)", "博客(3/3)", "失效(0/0)"})
+    EXPECT_NE(rows.find(row), std::string::npos) << rows;
+
+  WriteProfile("[Config]\nUpdateAll=0\n");
+  ReaderProcess reader(display_.Name(), dir_.Path(), config_.Path());
+  ASSERT_TRUE(reader.Start());
+  ASSERT_TRUE(WaitFor([&] { return !reader.VisibleWindow().empty(); }, 60));
+  reader.Signal(SIGTERM);
+  ASSERT_EQ(reader.WaitForExit(60), 0);
+  const ChannelTree tree = LoadChannelTree(dir_.File("config.xml"));
+  ASSERT_EQ(tree.entries.size(), 4u);
+  const int expected[] = {12, 5, 3, 0};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(tree.entries[i].nAllNewsNum, expected[i]);
+    EXPECT_EQ(tree.entries[i].nUnReadNewsNum, expected[i]);
+  }
 }
