@@ -35,7 +35,10 @@ constexpr intptr_t kLeftButtonUp = 514;
 CGleanpostApp::CGleanpostApp(int& argc, char** argv) : QApplication(argc, argv) {
   setApplicationName(QStringLiteral("Gleanpost"));
   setOrganizationName(QStringLiteral("Morv"));
-  setApplicationDisplayName(QStringLiteral("砾舟RSS阅读器"));
+  // No application display name: Qt would append " — 砾舟RSS阅读器" to every window title, and
+  // the titles of the dialogs and the browser window are exactly their own texts.
+  // The interface is Chinese, and so are the web engine's own pages (its error pages).
+  QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
   setDesktopFileName(QStringLiteral("gleanpost"));
   setQuitOnLastWindowClosed(false);  // the frame ends the program once everything is saved
 }
@@ -60,7 +63,8 @@ bool CGleanpostApp::InitInstance() {
   RemoveStaleTempFiles(GetDataDir());
 
   m_profile = std::make_unique<QtProfile>();
-  m_pMainFrame = std::make_unique<CMainFrame>(m_settings, *m_profile, m_messages);
+  m_folderProfile = std::make_unique<StateFolderProfile>(*m_profile, stateDir);
+  m_pMainFrame = std::make_unique<CMainFrame>(m_settings, *m_folderProfile, m_messages);
   const FramePlacement placement = m_pMainFrame->LoadFrameState();
   if (!m_pMainFrame->Create()) return false;
   m_pMainFrame->ShowWithPlacement(placement);

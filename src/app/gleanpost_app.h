@@ -12,6 +12,7 @@
 #include "platform/qt_profile.h"
 #include "platform/reader_lock.h"
 #include "platform/single_instance.h"
+#include "platform/state_folder_profile.h"
 #include "store/app_settings.h"
 
 class CMainFrame;
@@ -35,6 +36,7 @@ class CGleanpostApp : public QApplication {
   std::unique_ptr<SingleInstance> m_instance;
   ReaderLock m_readerLock;
   std::unique_ptr<QtProfile> m_profile;
+  std::unique_ptr<StateFolderProfile> m_folderProfile;  // what the frame reads and writes
   QtMessageBox m_messages;
   std::unique_ptr<CMainFrame> m_pMainFrame;
   QSocketNotifier* m_signalNotifier = nullptr;

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "cli/count_writeback.h"
 #include "cli/doc_json.h"
 #include "fetch/download.h"
 #include "platform/code_page.h"
@@ -88,6 +89,7 @@ int CmdParse(CliArgs& args) {
     EnsureDirectory(GetDataDir());
     error = doc.Save();
     if (!error.empty()) return Fail(error);
+    WriteCountsToTree({{doc.m_strUrl, {doc.GetItemCount(), doc.GetUnreadCount()}}});
   }
   PrintDoc(doc);
   return 0;

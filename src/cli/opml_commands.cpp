@@ -7,6 +7,7 @@
 #include "platform/code_page.h"
 #include "platform/paths.h"
 #include "platform/reader_lock.h"
+#include "platform/state_folder_profile.h"
 #include "store/app_settings.h"
 #include "store/channel_tree.h"
 #include "store/data_file_move.h"
@@ -27,7 +28,8 @@ int CmdImportOpml(CliArgs& args) {
     std::cerr << "阅读器正在运行，请先退出阅读器再导入。\n";
     return 1;
   }
-  IniProfile profile(IniProfile::DefaultPath());
+  IniProfile file(IniProfile::DefaultPath());
+  StateFolderProfile profile(file, dir);  // the settings of this state folder's reader
   AppSettings settings;
   settings.ReadSettings(profile);
 

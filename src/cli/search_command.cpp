@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/group_arg.h"
 #include "platform/code_page.h"
 #include "search/search_engine.h"
 #include "store/channel_tree.h"
@@ -45,17 +46,6 @@ bool TakeDay(CliArgs& args, const std::string& name, std::time_t& value, bool& o
   return ParseDay(text, day) && LocalDayValue(day, value);
 }
 
-// The first group of that name, depth first in tree order.
-const ChannelTreeNode* FindGroupNode(const std::vector<ChannelTreeNode>& nodes,
-                                     const std::string& name) {
-  for (const ChannelTreeNode& node : nodes) {
-    if (!node.isGroup) continue;
-    if (node.name == name) return &node;
-    if (const ChannelTreeNode* inner = FindGroupNode(node.children, name)) return inner;
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 int CmdSearch(CliArgs& args) {
@@ -73,7 +63,7 @@ int CmdSearch(CliArgs& args) {
     if (word.rfind("--", 0) == 0) return Usage();
   if (!fromOk || !toOk) return Refuse("无效的日期 (YYYY-MM-DD, 1970 至 2038 年)");
 
-  const ChannelTree tree = LoadChannelTree(ChannelTreePath());
+  ChannelTree tree = LoadChannelTree(ChannelTreePath());
   MoveLegacyDataFiles(tree.entries);
   std::vector<int> chosen;
   if (byChannel) {
@@ -83,8 +73,9 @@ int CmdSearch(CliArgs& args) {
       return Refuse("没有这个频道: " + channelText);
     chosen.push_back(index);
   } else if (byGroup) {
-    const ChannelTreeNode* group = FindGroupNode(tree.roots, Utf8ToAnsi(groupName, true));
-    if (!group) return Refuse("没有这个频道组: " + groupName);
+    std::string error;
+    const ChannelTreeNode* group = FindGroupArg(tree, groupName, error);
+    if (!group) return Refuse(error);
     // Like a group selected in the tree: the channels directly under it, not those of its
     // groups.
     for (const ChannelTreeNode& child : group->children)

@@ -7,6 +7,7 @@
 
 #include <strings.h>
 
+#include "cli/group_arg.h"
 #include "fetch/download.h"
 #include "platform/code_page.h"
 #include "platform/paths.h"
@@ -16,6 +17,7 @@
 #include "store/data_file_lock.h"
 #include "store/data_file_move.h"
 #include "store/data_file_name.h"
+#include "store/group_path.h"
 #include "store/http_validators.h"
 #include "store/rss_doc.h"
 
@@ -191,13 +193,18 @@ int CmdAdd(CliArgs& args) {
   entry.nTTU = interval;
   entry.nMaxNewsNum = limit;
   entry.strEncoding = encoding;
-  const std::string groupName = group.empty() ? Utf8ToAnsi(kDefaultGroup, true) : FromArg(group);
-  ChannelTreeNode* into = nullptr;
-  for (ChannelTreeNode& node : tree.roots) {
-    if (node.isGroup && node.name == groupName) into = &node;
+  // A bare name of several groups is refused; a group that is not there is made (with the
+  // groups of its path).
+  const std::string groupPath = group.empty() ? kDefaultGroup : group;
+  std::string ambiguous;
+  ChannelTreeNode* into = FindGroupArg(tree, groupPath, ambiguous);
+  if (!into && !FindGroupsByPath(tree.roots, FromArg(groupPath)).empty()) {
+    std::cerr << ambiguous << "\n";
+    return 1;
   }
-  if (!into) into = &tree.AddGroup(groupName, true);
+  if (!into) into = MakeGroupPath(tree, FromArg(groupPath));
   into->open = true;
+  const std::string groupName = into->name;
   const int added = static_cast<int>(tree.entries.size());
   tree.AddChannel(entry, into);
   if (!SaveTree(tree)) return 1;

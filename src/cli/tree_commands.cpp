@@ -4,6 +4,7 @@
 #include <iostream>
 #include <string>
 
+#include "cli/count_writeback.h"
 #include "fetch/frame_messages.h"
 #include "fetch/update_controller.h"
 #include "fetch/update_worker.h"
@@ -44,6 +45,7 @@ class PrintingFrame : public FrameMessageSink {
       case WM_CHANNEL_DOC:
         std::printf("%d %s %d %d\n", m.msg, AnsiToUtf8(m.doc->m_strUrl).c_str(),
                     m.doc->GetUnreadCount(), m.doc->GetItemCount());
+        counts_[m.doc->m_strUrl] = {m.doc->GetItemCount(), m.doc->GetUnreadCount()};
         break;
       case WM_CHANNEL_UPDATED:
         std::printf("%d %ld\n", m.msg, static_cast<long>(m.wParam));
@@ -60,9 +62,12 @@ class PrintingFrame : public FrameMessageSink {
   }
 
   bool Failed() const { return failures_; }
+  // The counts of every merged document, by address.
+  const ChannelCounts& Counts() const { return counts_; }
 
  private:
   bool failures_ = false;
+  ChannelCounts counts_;
 };
 
 }  // namespace
@@ -103,5 +108,6 @@ int CmdUpdate(CliArgs& args) {
   }
   EnsureDirectory(GetDataDir());
   UpdateThreadProc(std::move(job));
+  WriteCountsToTree(frame.Counts());
   return frame.Failed() ? 1 : 0;
 }

@@ -9,9 +9,12 @@
 // messages).
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -109,6 +112,9 @@ class CMainFrame : public QMainWindow, public FrameMessageSink {
   void SaveFrameState();
   void PlaceProgressBar();
   void PlaceSplitters();
+  // Recounts the channels whose data files changed since their counts were taken (the tool
+  // may change files while this reader runs, or while none does).
+  void MendCounts();
   void ScheduleTreeSave();
   void SaveTreeNow();
   void StopWorkers();
@@ -162,6 +168,9 @@ class CMainFrame : public QMainWindow, public FrameMessageSink {
   CRssDoc* DocumentOfRow(uint32_t data, CRssDoc& temp);
   // Writes the page; false (after telling the user) when it could not be written.
   bool WriteItemPage(const std::string& page, std::string& path);
+  // "频道"X"共有N条新闻，其中M条未读" for record `index`, in the status bar.
+  void ShowChannelStatus(int index);
+  QString m_strChannelStatus;  // the last such text shown
   // Refills the list after a save changed m_curDoc, keeping the row of the item whose key
   // (ItemKey) is `key` selected.
   void RefillKeeping(const std::string& key);
@@ -190,6 +199,7 @@ class CMainFrame : public QMainWindow, public FrameMessageSink {
 
  private:
   void CreateTrayAndNotifier();
+  void NoteShownState(QEvent* event);
   void HideToTray();
   void LeaveTray();
   void AddTrayIcon();
@@ -203,6 +213,9 @@ class CMainFrame : public QMainWindow, public FrameMessageSink {
   std::function<bool()> m_trayAvailable;
   bool m_bTrayAvailable = false;  // at the last look
   bool m_bHiddenInTray = false;
+  // How the window was last shown while not minimised or hidden (1 normal, 3 maximised): what
+  // a close from the tray or from a minimised window saves.
+  int m_nShownStatus = 3;
   // Channel management (main_frame_channels.cpp)
  public:
   // Runs the add-channel wizard offering `address` (and the selected node's group) and stores
@@ -216,6 +229,9 @@ class CMainFrame : public QMainWindow, public FrameMessageSink {
   // from its data file under the data-file lock, in one save; refused while the list shows
   // search results.
   void DeleteListRows(const std::vector<int>& positions);
+  // The wizard's group list: the top-level nodes' labels in tree order, each group followed by
+  // the groups nested in it, indented by depth with ideographic spaces.
+  QStringList TopLevelLabels() const;
   // The positions of list rows given by their item data (low 16 bits the position, high 16
   // bits 0xFFFF for the current document); false, and nothing, when one is a search result.
   static bool ListRowPositions(const std::vector<unsigned>& rowData, std::vector<int>& positions);
@@ -236,7 +252,6 @@ class CMainFrame : public QMainWindow, public FrameMessageSink {
   void OnClearChannel();
   void OnSettings();
   void OnAppAbout();
-  QStringList TopLevelLabels() const;
   ChannelEntry* SelectedChannelEntry(int* index = nullptr) const;
   // Search (main_frame_search.cpp)
  public:
@@ -318,6 +333,43 @@ class CMainFrame : public QMainWindow, public FrameMessageSink {
   void ConnectBrowserStatus(CHtmlFrame* frame);
   void OnBrowserProgress(int percent);
   CHtmlFrame* m_pBrowserFrame = nullptr;
+  bool m_bShowingLink = false;    // the status bar shows a hovered link's address
+  QString m_strStatusBeforeLink;  // and what it said before
+
+  // Marking and unread reading (main_frame_marking.cpp).
+ public:
+  // The selected rows' items take `read` (1 read, 0 unread): row pictures, labels and files.
+  void MarkSelectedRows(int read);
+  // Marks every item of `channels` (record indexes) read, in slices; markingFinished() at the
+  // end.
+  void MarkChannelsRead(const std::vector<int>& channels);
+  // 下一条未读: the next unread row after the selection, else the first unread item of the next
+  // channel in tree order that has any; "没有未读的新闻。" when nothing is unread.
+  void SelectNextUnread();
+  // 只显示未读 is checked.
+  bool UnreadOnly() const;
+  QMenu* ListMenu() const { return m_pListMenu; }
+ signals:
+  void markingFinished();
+
+ private:
+  void CreateMarkingCommands();
+  void OnMarkChannelRead();
+  void OnMarkAllRead();
+  void MarkThreadLoop();
+  void OnChannelMarked(const std::string& url, int all, int unread, const std::string& error);
+  // Ends the marking threads; channels not reached yet stay as they are.
+  void StopMarking();
+  // Saves m_curDoc's own flag changes; the list follows when the file held other items.
+  void SaveShownDocument();
+  void RepaintRowImages();
+  QMenu* m_pListMenu = nullptr;
+  std::mutex m_markMutex;  // guards the two below
+  std::deque<std::string> m_markUrls;
+  bool m_bStopMarking = false;
+  std::condition_variable m_markWake;
+  std::vector<std::thread> m_markThreads;
+  int m_nMarkPending = 0;  // channels marked by the threads whose labels have not followed yet
 
   // OPML import and export (main_frame_opml.cpp).
  public:
@@ -350,7 +402,9 @@ class CMainFrame : public QMainWindow, public FrameMessageSink {
   QMenu* m_pChannelMenu = nullptr;
   std::map<int, QAction*> m_actions;
 
-  FramePlacement m_placement;  // as LoadFrameState found it
+  FramePlacement m_placement;      // as LoadFrameState found it
+  long long m_nConfigTime = 0;     // config.xml's time when it was read
+  bool m_bSplitterPinned = false;  // the saved LeftSP holds until the user's first input
   QTimer m_updateTimer;
   QTimer m_treeSaveTimer;  // config.xml is written at most a second after a change
   bool m_bClosing = false;

@@ -2,6 +2,7 @@
 // window. Their status text and progress go to the status bar; the pane's maximise button
 // collapses the columns around it.
 
+#include <QLabel>
 #include <QProgressBar>
 
 #include "chrome/svg_icons.h"
@@ -26,6 +27,7 @@ void CMainFrame::CreateBrowserFrame() {
   for (CHtmlFrame* frame : {m_pItemPane, m_pBrowserFrame}) {
     connect(frame, &CHtmlFrame::prevItemRequested, this, [this, frame] { SelectPrevItem(frame); });
     connect(frame, &CHtmlFrame::nextItemRequested, this, [this, frame] { SelectNextItem(frame); });
+    connect(frame, &CHtmlFrame::nextUnreadRequested, this, &CMainFrame::SelectNextUnread);
     // A followed link ending in ".xml" offers the subscription (the frame queues the signal, so
     // the wizard never runs inside the engine's navigation callback).
     connect(frame, &CHtmlFrame::addChannelRequested, this,
@@ -39,9 +41,19 @@ void CMainFrame::DestroyBrowserFrame() {
 }
 
 void CMainFrame::ConnectBrowserStatus(CHtmlFrame* frame) {
-  // A link hovered shows its address; leaving it puts the idle text back rather than nothing.
+  // A link hovered shows its address; leaving it puts back what the status bar said before
+  // (a channel's counts, or the idle text), never nothing.
   connect(frame, &CHtmlFrame::statusTextChanged, this, [this](const QString& text) {
-    SetStatusText(text.isEmpty() ? QStringLiteral("就绪") : text);
+    if (!text.isEmpty()) {
+      if (!m_bShowingLink)
+        m_strStatusBeforeLink = m_pStatusText ? m_pStatusText->text() : QString();
+      m_bShowingLink = true;
+      SetStatusText(text);
+      return;
+    }
+    if (!m_bShowingLink) return;  // no link was shown: the status bar keeps its text
+    m_bShowingLink = false;
+    SetStatusText(m_strStatusBeforeLink.isEmpty() ? QStringLiteral("就绪") : m_strStatusBeforeLink);
   });
   connect(frame, &CHtmlFrame::progressChanged, this, &CMainFrame::OnBrowserProgress);
 }

@@ -63,10 +63,44 @@ void CMainFrame::CreateChannelCommands() {
   connect(m_pListView, &CGleanpostView::rowSelected, this, &CMainFrame::UpdateCommandUI);
 }
 
+namespace {
+
+// A group nested `depth` levels deep is listed behind that many ideographic spaces.
+const QChar kGroupIndent(0x3000);
+
+void AddGroupLabels(const QTreeWidgetItem* node, int depth, QStringList& labels) {
+  for (int i = 0; i < node->childCount(); ++i) {
+    const QTreeWidgetItem* child = node->child(i);
+    if (CTreeViewEx::ItemValue(child) != -1) continue;
+    labels << QString(depth, kGroupIndent) + child->text(0);
+    AddGroupLabels(child, depth + 1, labels);
+  }
+}
+
+// The group a label of the wizard's list names: the last group at that depth with that name;
+// null when none is (a label without indentation is looked for at the top level by the caller).
+QTreeWidgetItem* GroupOfIndentedLabel(QTreeWidgetItem* node, const QString& label, int depth) {
+  QTreeWidgetItem* found = nullptr;
+  for (int i = 0; i < node->childCount(); ++i) {
+    QTreeWidgetItem* child = node->child(i);
+    if (CTreeViewEx::ItemValue(child) != -1) continue;
+    if (depth == 0 && child->text(0) == label) found = child;
+    if (depth > 0)
+      if (QTreeWidgetItem* inner = GroupOfIndentedLabel(child, label, depth - 1)) found = inner;
+  }
+  return found;
+}
+
+}  // namespace
+
 QStringList CMainFrame::TopLevelLabels() const {
   QStringList labels;
-  for (int i = 0; i < m_pTreeView->topLevelItemCount(); ++i)
-    labels << m_pTreeView->topLevelItem(i)->text(0);
+  for (int i = 0; i < m_pTreeView->topLevelItemCount(); ++i) {
+    const QTreeWidgetItem* node = m_pTreeView->topLevelItem(i);
+    labels << node->text(0);
+    // Every group, nested ones below their parent and indented by depth.
+    if (CTreeViewEx::ItemValue(node) == -1) AddGroupLabels(node, 1, labels);
+  }
   return labels;
 }
 
@@ -88,7 +122,10 @@ int CMainFrame::AddChannel(const std::string& address) {
   sheet.m_page1->m_strAddress = address;
   QTreeWidgetItem* node = SelectedNode();
   if (node && CTreeViewEx::ItemValue(node) >= 0) node = node->parent();
-  if (node) sheet.m_page2->m_strGroup = FromQString(node->text(0));
+  int depth = 0;
+  for (const QTreeWidgetItem* p = node ? node->parent() : nullptr; p; p = p->parent())
+    ++depth;
+  if (node) sheet.m_page2->m_strGroup = FromQString(QString(depth, kGroupIndent) + node->text(0));
   if (sheet.DoModal() != CNewChSheet::ID_WIZFINISH) return 0;
   return StoreNewChannel(sheet);
 }
@@ -109,12 +146,19 @@ int CMainFrame::StoreNewChannel(CNewChSheet& sheet) {
   const std::string groupName =
       page2.m_strGroup.empty() ? Utf8ToAnsi(kDefaultGroup, true) : page2.m_strGroup;
   // The last top-level group of that name; a top-level channel is no group, whatever its label.
+  // A nested group chosen from the list comes indented by its depth.
+  QString label = ToQString(groupName);
+  int depth = 0;
+  while (depth < label.size() && label[depth] == kGroupIndent)
+    ++depth;
+  label = label.mid(depth);
   QTreeWidgetItem* group = nullptr;
-  for (int i = 0; i < m_pTreeView->topLevelItemCount(); ++i) {
+  if (depth > 0) group = GroupOfIndentedLabel(m_pTreeView->invisibleRootItem(), label, depth);
+  for (int i = 0; depth == 0 && i < m_pTreeView->topLevelItemCount(); ++i) {
     QTreeWidgetItem* item = m_pTreeView->topLevelItem(i);
-    if (CTreeViewEx::ItemValue(item) == -1 && FromQString(item->text(0)) == groupName) group = item;
+    if (CTreeViewEx::ItemValue(item) == -1 && item->text(0) == label) group = item;
   }
-  if (!group) group = m_pTreeView->InsertGroupNode(groupName, nullptr);
+  if (!group) group = m_pTreeView->InsertGroupNode(FromQString(label), nullptr);
   m_pTreeView->InsertChannelNode(entry, group);
   group->setExpanded(true);
   m_pTreeView->UpdateFolderImage(group);
@@ -287,11 +331,11 @@ void CMainFrame::OnClearChannel() {
   } else {
     // Not the shown channel: what its data file holds now is cleared.
     CRssDoc stored;
-    const std::string path = DataFilePath(entry->strLink);
-    if (FileExists(path) && stored.ReadDataFile(path).empty() && stored.m_strUrl == entry->strLink)
-      ClearDataFile(stored);  // its error text is not shown
-    if (stored.m_strUrl != entry->strLink) stored = CRssDoc();
-    stored.m_strUrl = entry->strLink;
+    const std::string error = ClearStoredChannel(entry->strLink, stored);
+    if (!error.empty()) {
+      SetStatusText(ToQString(error));
+      return;
+    }
     m_pTreeView->UpdateChannelCounts(stored);
   }
   SaveTreeNow();  // the counts in config.xml follow

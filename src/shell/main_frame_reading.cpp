@@ -141,37 +141,51 @@ void CMainFrame::LoadSelectedChannel(QTreeWidgetItem* previous) {
   const ChannelEntry& entry = entries[static_cast<size_t>(value)];
   m_curDoc.Clear();
   m_curDoc.m_strEncoding = entry.strEncoding;
-  // The counts as they stand when the list is shown (recounted from the file just read).
-  const auto status = [&entry] {
-    return QStringLiteral("频道\"%1\"共有%2条新闻，其中%3条未读")
-        .arg(ToQString(entry.strName), QString::number(entry.nAllNewsNum),
-             QString::number(entry.nUnReadNewsNum));
-  };
+  const auto status = [this, value] { ShowChannelStatus(value); };
   if (!FileExists(DataFilePath(entry.strLink))) {
     // Nothing stored yet (a channel just imported, or whose first fetch failed). Downloading
     // here would freeze the window for as long as the server takes, so the list stays empty
     // and an update of the channel fetches it; its end lists the items (1127).
     FillItemList(m_curDoc);
-    SetStatusText(status());
+    status();
     OnUpdateChannel();
     return;
   }
-  m_curDoc.Load(entry.strLink, std::string(), entry.nMaxNewsNum);  // a failure lists nothing
+  // A file that does not read whole lists what could be read; the saves never write over it.
+  const std::string error = m_curDoc.Load(entry.strLink, std::string(), entry.nMaxNewsNum);
   FillItemList(m_curDoc);
+  if (!error.empty()) {
+    SetStatusText(ToQString(error));
+    return;
+  }
   m_pTreeView->UpdateChannelCounts(m_curDoc);
-  SetStatusText(status());
+  status();
+}
+
+void CMainFrame::ShowChannelStatus(int index) {
+  if (!m_pTreeView || index < 0 || index >= static_cast<int>(m_pTreeView->m_entries.size())) return;
+  // The counts as they stand when the list is shown (recounted from the file just read).
+  const ChannelEntry& entry = m_pTreeView->m_entries[static_cast<size_t>(index)];
+  m_strChannelStatus = QStringLiteral("频道\"%1\"共有%2条新闻，其中%3条未读")
+                           .arg(ToQString(entry.strName), QString::number(entry.nAllNewsNum),
+                                QString::number(entry.nUnReadNewsNum));
+  SetStatusText(m_strChannelStatus);
 }
 
 void CMainFrame::FillItemList(const CRssDoc& doc) {
   if (!m_pListView) return;
-  std::vector<ListRow> rows(doc.m_items.size());
-  for (size_t i = 0; i < rows.size(); ++i) {
+  const bool unreadOnly = UnreadOnly();
+  std::vector<ListRow> rows;
+  rows.reserve(doc.m_items.size());
+  for (size_t i = 0; i < doc.m_items.size(); ++i) {
     const RssItem& item = doc.m_items[i];
-    ListRow& row = rows[i];
+    if (unreadOnly && item.m_bRead != 0) continue;
+    ListRow row;
     row.image = item.m_bRead != 0 ? 0 : 1;
     row.data = CGleanpostView::CurrentDocumentRowData(static_cast<int>(i));
     row.texts = {item.m_strTitle, FormatItemTime(item.m_strPubDate), item.m_strAuthor};
     row.timeKey = ItemTime(item);
+    rows.push_back(std::move(row));
   }
   m_pListView->SetRows(std::move(rows));
   if (doc.m_info.m_strWebMaster == UnsortedPublisher()) {

@@ -126,10 +126,15 @@ void CMainFrame::OnChannelUpdated(intptr_t index) {
   const ChannelEntry& entry = m_pTreeView->m_entries[static_cast<size_t>(index)];
   m_curDoc.Clear();
   m_curDoc.m_strEncoding = entry.strEncoding;
-  m_curDoc.Load(entry.strLink, std::string(), entry.nMaxNewsNum);
+  const std::string error = m_curDoc.Load(entry.strLink, std::string(), entry.nMaxNewsNum);
   FillItemList(m_curDoc);
+  if (!error.empty()) {
+    SetStatusText(ToQString(error));
+    return;
+  }
   // A flag the user set after the worker merged is in the file but not in the worker's counts.
   m_pTreeView->UpdateChannelCounts(m_curDoc);
+  ShowChannelStatus(static_cast<int>(index));  // the status text follows the list
 }
 
 void CMainFrame::OnTrayNotify(intptr_t mouseMessage) {

@@ -28,8 +28,11 @@ int CRssDoc::AddItem(const RssItem& item) {
   return GetItemCount() - 1;
 }
 
-void CRssDoc::MarkRead(int pos) {
-  if (pos >= 0 && pos < GetItemCount()) GetItem(pos).m_bRead = 1;
+void CRssDoc::SetRead(int pos, int read) {
+  if (pos < 0 || pos >= GetItemCount()) return;
+  RssItem& item = GetItem(pos);
+  item.m_bRead = read != 0 ? 1 : 0;
+  item.m_bReadChanged = true;
 }
 
 void CRssDoc::RemoveItem(int pos) {

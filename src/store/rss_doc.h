@@ -28,8 +28,10 @@ class CRssDoc {
   RssItem& GetItem(int pos) { return m_items[static_cast<size_t>(pos)]; }
   const RssItem& GetItem(int pos) const { return m_items[static_cast<size_t>(pos)]; }
   int AddItem(const RssItem& item);
-  // Positions outside 0 .. count-1 are ignored.
-  void MarkRead(int pos);
+  // Positions outside 0 .. count-1 are ignored. Both note the change on the item
+  // (m_bReadChanged), for SaveReadFlags.
+  void MarkRead(int pos) { SetRead(pos, 1); }
+  void SetRead(int pos, int read);
   void RemoveItem(int pos);
   void RemoveAllItems() { m_items.clear(); }
   int GetUnreadCount() const;

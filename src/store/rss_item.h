@@ -42,6 +42,9 @@ struct RssItem {
   // earlier still dropped every bare '&'; the merge finds such stored items by them.
   std::vector<std::string> m_legacyKeys;
   bool m_bUndated = false;  // the feed gave no date: m_strPubDate is the time of parsing
+  // Set when the window changed m_bRead since it read the document; its saves write only such
+  // flags, so a flag changed elsewhere meanwhile is never turned back. Not stored.
+  bool m_bReadChanged = false;
 
   static constexpr int kTextCount = 8;
   // The text in slot 0 .. 7, in the order above.

@@ -198,7 +198,9 @@ TEST_F(CliTest, ListPrintsTheTreeFromTheTreeFile) {
   EXPECT_EQ(Cli({"list", "extra"}).code, 2);
 }
 
-TEST_F(CliTest, UpdatePrintsEveryMessageAndWritesOnlyDataFiles) {
+// update prints each message of the worker and leaves config.xml's counts equal to the data
+// files, written once; while a reader holds the state folder, config.xml is left to it.
+TEST_F(CliTest, UpdatePrintsEveryMessageAndWritesTheCounts) {
   HttpTestServer server;
   HttpTestServer::Response feed;
   feed.body = Fixture("image_before_items.xml");
@@ -212,14 +214,23 @@ TEST_F(CliTest, UpdatePrintsEveryMessageAndWritesOnlyDataFiles) {
       "</folder></tree></config>";
   WriteFileBytes(home_.File("config.xml"), config);
 
+  {
+    ReaderLock reader;
+    ASSERT_TRUE(reader.Acquire(home_.Path()));
+    const CliRun held = Cli({"update", "--channel", "0"});
+    EXPECT_EQ(held.code, 0) << held.err;
+    EXPECT_EQ(ReadFileBytes(home_.File("config.xml")), config);
+  }
+
   const CliRun all = Cli({"update"});
   EXPECT_EQ(all.code, 1);  // one channel failed
   EXPECT_EQ(all.out,
             "1125 0 0\n1126 " + server.Url("/a.xml") +
                 " 4 4\n1127 0\n1125 0 1\n"
                 "1125 1 0\n1132 更新频道\"坏\"失败！请查看网络连接稍后再试。\n1125 1 1\n1129\n");
-  EXPECT_EQ(ReadFileBytes(home_.File("config.xml")), config);
   EXPECT_FALSE(ReadFileBytes(DataFileOf(server.Url("/a.xml"))).empty());
+  EXPECT_EQ(Cli({"list"}).out, "[+] g\n  好(4/4)\t" + server.Url("/a.xml") +
+                                   "\n  坏(0/0)\thttp://no-such-host.invalid/\n");
 
   const CliRun one = Cli({"update", "--channel", "0"});
   EXPECT_EQ(one.code, 0);

@@ -283,3 +283,28 @@ TEST_F(SubscribeCliTest, AddWithAnEncodingReadsAMisdeclaredFeedRight) {
   EXPECT_EQ(wrong.code, 2);
   EXPECT_EQ(Tree().entries.size(), 1u);
 }
+
+// A nested group is named by its path (made where missing); a bare name of two groups at
+// different places is refused with their paths, changing nothing.
+TEST_F(SubscribeCliTest, AddIntoANestedGroupByItsPath) {
+  ChannelTree tree;
+  ChannelTreeNode& tech = tree.AddGroup(Cp("科技 & 数码"), false);
+  tree.AddGroup(Cp("电脑"), false, &tech);
+  ChannelTreeNode& home = tree.AddGroup(Cp("家"), false);
+  tree.AddGroup(Cp("电脑"), false, &home);
+  ASSERT_TRUE(SaveChannelTree(tree, ChannelTreePath()));
+
+  const CliRun ambiguous = Cli({"add", Bare("/feed.xml"), "--group", "电脑"});
+  EXPECT_EQ(ambiguous.code, 1);
+  EXPECT_NE(ambiguous.err.find("科技 & 数码/电脑\n  家/电脑"), std::string::npos) << ambiguous.err;
+  EXPECT_TRUE(Tree().entries.empty());
+
+  ASSERT_EQ(Cli({"add", Bare("/feed.xml"), "--group", "科技 & 数码/电脑"}).code, 0);
+  ASSERT_EQ(Cli({"add", Bare("/feed.xml") + "?2", "--group", "家/A//B"}).code, 0);
+  const ChannelTree after = Tree();
+  ASSERT_EQ(after.roots[0].children[0].children.size(), 1u);
+  EXPECT_TRUE(after.roots[0].children[0].open);
+  ASSERT_EQ(after.roots[1].children.size(), 2u);
+  EXPECT_EQ(after.roots[1].children[1].name, "A/B");
+  EXPECT_EQ(after.roots[1].children[1].children.size(), 1u);
+}

@@ -1,10 +1,13 @@
 // The real reader, started as a user starts it, on its own X server with a home folder whose
 // channels are served on 127.0.0.1; checked by the files it leaves.
 
+#include <algorithm>
 #include <csignal>
+#include <cstdlib>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -78,14 +81,13 @@ class ReaderE2eTest : public ::testing::Test {
            doc.ReadDataFile(DataFilePath(server_.Url(path))).empty() && doc.GetItemCount() > 0;
   }
 
-  // Waits for the window and gives it the keyboard.
-  bool FocusWindow(ReaderProcess& reader) {
-    return WaitFor(
-               [&] {
-                 return reader.XdoTool({"search", "--onlyvisible", "--name", "RSS"});
-               },
-               30) &&
-           reader.XdoTool({"search", "--onlyvisible", "--name", "RSS", "windowfocus", "--sync"});
+  // A value of the Frame section the reader wrote for this state folder, or -1.
+  int FrameValue(const std::string& name) {
+    const std::string text = ReadFileBytes(config_.File("Morv/Gleanpost.conf"));
+    const std::string key = "\nFrame\\" + name + "=";
+    const size_t at = text.find(key);
+    if (at == std::string::npos) return -1;
+    return std::atoi(text.c_str() + at + key.size());
   }
 
   TempDir dir_;
@@ -142,10 +144,9 @@ TEST_F(ReaderE2eTest, UpdatesEveryChannelAndSavesAllAtSigterm) {
       EXPECT_EQ(doc.GetItemCount(), expected[i]);
     }
   }
-  const std::string profile = ReadFileBytes(config_.File("Morv/Gleanpost.conf"));
-  EXPECT_NE(profile.find("[Frame]"), std::string::npos) << profile;
-  EXPECT_NE(profile.find("RightSP=200"), std::string::npos) << profile;
-  EXPECT_NE(profile.find("[Config]"), std::string::npos) << profile;
+  // The window's state, in the section of this state folder.
+  EXPECT_EQ(FrameValue("RightSP"), 200) << ReadFileBytes(config_.File("Morv/Gleanpost.conf"));
+  EXPECT_EQ(FrameValue("Status"), 3);
   EXPECT_EQ(RemoveStaleTempFiles(dir_.Path()) + RemoveStaleTempFiles(GetDataDir()), 0);
 }
 
@@ -155,12 +156,14 @@ TEST_F(ReaderE2eTest, RenameReachesConfigXmlBeforeAKill) {
   WriteProfile("[Config]\nUpdateAll=0\n");
   ReaderProcess reader(display_.Name(), dir_.Path(), config_.Path());
   ASSERT_TRUE(reader.Start());
-  ASSERT_TRUE(FocusWindow(reader));
+  ASSERT_TRUE(reader.FocusWindow(60));
   // The first group, renamed from the keyboard: Down selects it, F2 edits its label.
   ASSERT_TRUE(reader.XdoTool({"key", "--delay", "100", "Down", "F2", "ctrl+a"}));
   ASSERT_TRUE(reader.XdoTool({"type", "--delay", "50", "Renamed"}));
   ASSERT_TRUE(reader.XdoTool({"key", "Return"}));
-  std::this_thread::sleep_for(std::chrono::seconds(2));
+  ASSERT_TRUE(WaitFor(
+      [&] { return ReadFileBytes(dir_.File("config.xml")).find("Renamed") != std::string::npos; },
+      30));
   reader.Signal(SIGKILL);
   reader.WaitForExit(10);
 
@@ -171,28 +174,127 @@ TEST_F(ReaderE2eTest, RenameReachesConfigXmlBeforeAKill) {
   EXPECT_EQ(tree.entries.size(), 4u);
 }
 
+// A second start on the same state folder brings the first reader's window back (here from the
+// tray) and ends; a reader of another state folder is a reader of its own.
 TEST_F(ReaderE2eTest, SecondStartWakesTheFirstAndEnds) {
   ASSERT_TRUE(display_.Ok());
+  DesktopSession desktop(display_.Name());
+  ASSERT_TRUE(desktop.Ready(60));
   WriteTree();
   WriteProfile("[Config]\nUpdateAll=0\n");
   ReaderProcess first(display_.Name(), dir_.Path(), config_.Path());
   ASSERT_TRUE(first.Start());
-  ASSERT_TRUE(FocusWindow(first));
+  ASSERT_TRUE(first.FocusWindow(60));
+  const std::string window = first.VisibleWindow();
+  ASSERT_TRUE(first.XdoTool({"windowminimize", window}));
+  ASSERT_TRUE(WaitFor([&] { return first.VisibleWindow().empty(); }, 60));
 
   ReaderProcess second(display_.Name(), dir_.Path(), config_.Path());
   ASSERT_TRUE(second.Start());
-  EXPECT_EQ(second.WaitForExit(20), 0);
+  EXPECT_EQ(second.WaitForExit(60), 0);
   EXPECT_TRUE(first.Running());
+  EXPECT_TRUE(WaitFor([&] { return first.VisibleWindow() == window; }, 60));
 
-  // A reader of another state folder is a reader of its own.
   TempDir otherHome;
   ReaderProcess other(display_.Name(), otherHome.Path(), config_.Path());
   ASSERT_TRUE(other.Start());
-  std::this_thread::sleep_for(std::chrono::seconds(2));
+  const auto windows = [&] {
+    const std::string found = other.XdoOutput({"search", "--onlyvisible", "--name", "RSS"});
+    return found.empty() ? 0 : 1 + static_cast<int>(std::count(found.begin(), found.end(), '\n'));
+  };
+  EXPECT_TRUE(WaitFor([&] { return windows() == 2; }, 60));
   EXPECT_TRUE(other.Running());
   other.Signal(SIGTERM);
-  EXPECT_EQ(other.WaitForExit(30), 0);
+  EXPECT_EQ(other.WaitForExit(60), 0);
 
   first.Signal(SIGTERM);
-  EXPECT_EQ(first.WaitForExit(30), 0);
+  EXPECT_EQ(first.WaitForExit(60), 0);
+}
+
+// Hidden in the tray, the reader ends (SIGTERM, as at the end of the session) saving the state
+// it was shown in, so the next start shows the window maximised, as it was.
+TEST_F(ReaderE2eTest, QuittingFromTheTrayStartsVisibleAgain) {
+  ASSERT_TRUE(display_.Ok());
+  DesktopSession desktop(display_.Name());
+  ASSERT_TRUE(desktop.Ready(60));
+  WriteTree();
+  WriteProfile("[Config]\nUpdateAll=0\n");
+  {
+    ReaderProcess reader(display_.Name(), dir_.Path(), config_.Path());
+    ASSERT_TRUE(reader.Start());
+    ASSERT_TRUE(reader.FocusWindow(60));
+    ASSERT_TRUE(reader.XdoTool({"windowminimize", reader.VisibleWindow()}));
+    ASSERT_TRUE(WaitFor([&] { return reader.VisibleWindow().empty(); }, 60));
+    reader.Signal(SIGTERM);
+    ASSERT_EQ(reader.WaitForExit(60), 0);
+  }
+  EXPECT_EQ(FrameValue("Status"), 3);
+
+  ReaderProcess again(display_.Name(), dir_.Path(), config_.Path());
+  ASSERT_TRUE(again.Start());
+  ASSERT_TRUE(WaitFor([&] { return !again.VisibleWindow().empty(); }, 60));
+  const auto maximised = [&] {
+    const std::string size = again.XdoOutput({"getwindowgeometry", again.VisibleWindow()});
+    return size.find("Geometry: 1280x") != std::string::npos;
+  };
+  EXPECT_TRUE(WaitFor(maximised, 60));
+  again.Signal(SIGTERM);
+  EXPECT_EQ(again.WaitForExit(60), 0);
+}
+
+// Five starts and closes with no user action leave the splitter positions and the column widths
+// as the first start set them.
+TEST_F(ReaderE2eTest, FiveStartsKeepThePositions) {
+  ASSERT_TRUE(display_.Ok());
+  DesktopSession desktop(display_.Name());
+  ASSERT_TRUE(desktop.Ready(60));
+  WriteTree();
+  WriteProfile("[Config]\nUpdateAll=0\n");
+  const char* names[] = {"RightSP", "LeftSP", "Col0", "Col1", "Col2", "Col3"};
+  std::vector<std::vector<int>> runs;
+  for (int run = 0; run < 5; ++run) {
+    ReaderProcess reader(display_.Name(), dir_.Path(), config_.Path());
+    ASSERT_TRUE(reader.Start());
+    ASSERT_TRUE(WaitFor([&] { return !reader.VisibleWindow().empty(); }, 60));
+    reader.Signal(SIGTERM);
+    ASSERT_EQ(reader.WaitForExit(60), 0);
+    std::vector<int> values;
+    for (const char* name : names)
+      values.push_back(FrameValue(name));
+    runs.push_back(values);
+  }
+  EXPECT_EQ(runs[0][0], 200);
+  EXPECT_EQ(runs[0][1], 150);
+  for (int run = 1; run < 5; ++run)
+    EXPECT_EQ(runs[run], runs[0]) << "start " << run + 1;
+}
+
+// A timer's `gleanpost-cli update` leaves the files' counts in config.xml: `list` prints them, and
+// the reader started next shows them (so its close writes them back, not zeros).
+TEST_F(ReaderE2eTest, CountsOfTheToolsUpdateReachListAndTheReader) {
+  ASSERT_TRUE(display_.Ok());
+  WriteTree();
+  const std::string update =
+      std::string("'") + GP_CLI_PATH + "' --home '" + dir_.Path() + "' update >/dev/null 2>&1";
+  EXPECT_EQ(WEXITSTATUS(std::system(update.c_str())), 1);  // 失效 answers 404
+  const std::string list = std::string("'") + GP_CLI_PATH + "' --home '" + dir_.Path() +
+                           "' list >'" + dir_.File("list.txt") + "'";
+  ASSERT_EQ(std::system(list.c_str()), 0);
+  const std::string rows = ReadFileBytes(dir_.File("list.txt"));
+  for (const char* row : {"要闻(12/12)", "科技(5/5)", "博客(3/3)", "失效(0/0)"})
+    EXPECT_NE(rows.find(row), std::string::npos) << rows;
+
+  WriteProfile("[Config]\nUpdateAll=0\n");
+  ReaderProcess reader(display_.Name(), dir_.Path(), config_.Path());
+  ASSERT_TRUE(reader.Start());
+  ASSERT_TRUE(WaitFor([&] { return !reader.VisibleWindow().empty(); }, 60));
+  reader.Signal(SIGTERM);
+  ASSERT_EQ(reader.WaitForExit(60), 0);
+  const ChannelTree tree = LoadChannelTree(dir_.File("config.xml"));
+  ASSERT_EQ(tree.entries.size(), 4u);
+  const int expected[] = {12, 5, 3, 0};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(tree.entries[i].nAllNewsNum, expected[i]);
+    EXPECT_EQ(tree.entries[i].nUnReadNewsNum, expected[i]);
+  }
 }

@@ -1,10 +1,14 @@
 #include "shell/main_frame.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
+#include <QToolBar>
 #include <QTreeWidgetItem>
 
 #include "chrome/bi_splitter_wnd.h"
@@ -128,6 +132,52 @@ class MainFrameTest : public QObject {
     QCOMPARE(left->PaneCaption(1), QStringLiteral("搜索"));
     QCOMPARE(f.frame->findChild<QLabel*>(QStringLiteral("statusText"))->text(),
              QStringLiteral("就绪"));
+    // The list's columns: the saved defaults, the time column wide enough for a whole date.
+    CGleanpostView* list = f.frame->GetListView();
+    QCOMPARE(list->ColumnWidth(0), 25);
+    QCOMPARE(list->ColumnWidth(1), 450);
+    QVERIFY(list->ColumnWidth(2) >=
+            list->fontMetrics().horizontalAdvance(QStringLiteral("2026/12/21 10:00")));
+    QCOMPARE(list->ColumnWidth(3), 200);
+
+    // Menu 128 and toolbar 128, entry by entry (0: a separator), with their keys.
+    const auto entries = [](const QList<QAction*>& actions) {
+      QStringList out;
+      for (const QAction* a : actions)
+        out << (a->isSeparator()
+                    ? QStringLiteral("-")
+                    : a->text() +
+                          (a->shortcut().isEmpty() ? QString() : "\t" + a->shortcut().toString()));
+      return out;
+    };
+    const QList<QAction*> menus = f.frame->menuBar()->actions();
+    QCOMPARE(entries(menus), (QStringList{"新建(&N)", "查看(&V)", "精彩推荐(&R)", "帮助(&H)"}));
+    QCOMPARE(entries(menus[0]->menu()->actions()),
+             (QStringList{"添加频道(&C)\tF5", "新增频道组(&F)\tF6", "导入OPML(&I)...",
+                          "导出OPML(&E)...", "-", "退出(&X)"}));
+    QCOMPARE(entries(menus[1]->menu()->actions()),
+             (QStringList{"全部更新(&U)", "频道属性(&A)...", "删除(&D)", "搜索(&F)\tF3", "-",
+                          "全部标记为已读(&K)", "下一条未读(&N)", "只显示未读(&W)", "-",
+                          "排序方式(&B)", "-", "工具栏(&T)", "状态栏(&S)"}));
+    QCOMPARE(entries(menus[3]->menu()->actions()),
+             (QStringList{"帮助(&P)", "关于砾舟RSS阅读器(&A)..."}));
+    auto* toolBar = f.frame->findChild<QToolBar*>(QStringLiteral("toolbar59392"));
+    QVERIFY(toolBar);
+    QList<int> buttons;
+    for (const QAction* a : toolBar->actions())
+      buttons << (a->isSeparator() ? 0 : a->data().toInt());
+    QCOMPARE(buttons, (QList<int>{cmd::kAddChannel, cmd::kNewGroup, cmd::kRecommend, 0,
+                                  cmd::kUpdateAll, cmd::kToggleSearch, cmd::kDelete,
+                                  cmd::kChannelProperties, 0, cmd::kSettings, cmd::kHelp}));
+
+    // Ctrl+N, Ctrl+O and Ctrl+S are taken by the accelerator table and do nothing.
+    f.frame->activateWindow();
+    for (const Qt::Key key : {Qt::Key_N, Qt::Key_O, Qt::Key_S}) {
+      QTest::keyClick(f.frame.get(), key, Qt::ControlModifier);
+      QCOMPARE(QApplication::activeModalWidget(), nullptr);
+      QCOMPARE(f.Tree()->topLevelItemCount(), 0);
+      QVERIFY(f.messages.texts.isEmpty());
+    }
   }
 
   // 1125 marks the channel's node when its group is open and the group's node when it is

@@ -28,7 +28,8 @@ class ItemRemovalTest : public StoredChannelTest {};
 // deletes a and b: d must stay, c keeps its flag, and a later save must not bring a or b back.
 TEST_F(ItemRemovalTest, RemovesFromTheFileAsItIsNowAndKeepsAWorkersItems) {
   ASSERT_EQ(Doc({Item("a"), Item("b"), Item("c"), Item("d")}).Save(), "");
-  CRssDoc shown = Doc({Item("a"), Item("b"), Item("c", 1)});
+  CRssDoc shown = Doc({Item("a"), Item("b"), Item("c")});
+  shown.MarkRead(2);
 
   ASSERT_EQ(RemoveItemsByKey(shown, Keys({"b", "a"})), "");
   EXPECT_EQ(Summary(shown), "c+ d- ");
@@ -61,7 +62,8 @@ TEST_F(ItemRemovalTest, WithoutADataFileTheDocumentItselfIsChangedAndWritten) {
 
 TEST_F(ItemRemovalTest, TrimKeepsTheNewestOfTheFileAndSetsTheLimit) {
   ASSERT_EQ(Doc({Item("a"), Item("b"), Item("c"), Item("d"), Item("e")}).Save(), "");
-  CRssDoc shown = Doc({Item("a"), Item("b"), Item("c", 1), Item("d")});
+  CRssDoc shown = Doc({Item("a"), Item("b"), Item("c"), Item("d")});
+  shown.MarkRead(2);
   shown.SetMaxItems(500);
 
   ASSERT_EQ(TrimDataFile(shown, 3), "");

@@ -381,6 +381,30 @@ class GleanpostViewTest : public QObject {
     QCOMPARE(doubleClicked.count(), 1);
   }
 
+  // A plain click on a row that is part of a selection of several makes it the only selected
+  // row and announces it (the frame shows and marks it), whether or not it held the focus; a
+  // click on the one selected row announces nothing more.
+  void aClickInsideASelectionOfSeveralAnnouncesTheRow() {
+    for (const int clicked : {1, 3}) {
+      CGleanpostView view;
+      view.resize(900, 300);
+      view.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&view));
+      FillSamples(view);
+      view.SelectRow(1, false);
+      const QPoint last = view.visualRect(view.model()->index(3, 1)).center();
+      QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::ShiftModifier, last);
+      QCOMPARE(view.SelectedRows(), (std::vector<int>{1, 2, 3}));
+      QSignalSpy selected(&view, &CGleanpostView::rowSelected);
+      const QPoint at = view.visualRect(view.model()->index(clicked, 1)).center();
+      QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, at);
+      QCOMPARE(view.SelectedRows(), std::vector<int>{clicked});
+      QCOMPARE(selected.count(), 1);
+      QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, at);
+      QCOMPARE(selected.count(), 1);
+    }
+  }
+
   // A sort keeps each row's selection with the row.
   void selectionFollowsTheRowsWhenSorted() {
     CGleanpostView view;

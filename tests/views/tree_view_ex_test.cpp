@@ -576,7 +576,9 @@ void TreeViewExTest::dropRules_data() {
   QTest::newRow("channel to a top-level channel") << "headlines"
                                                   << "loose" << false;
   QTest::newRow("channel to a nested group") << "headlines"
-                                             << "hardware" << false;
+                                             << "hardware" << true;
+  QTest::newRow("nested channel to another nested group's parent") << "cards"
+                                                                   << "tech" << true;
   QTest::newRow("channel to nothing") << "headlines"
                                       << "none" << false;
   QTest::newRow("top-level group") << "news"
@@ -587,16 +589,40 @@ void TreeViewExTest::dropRules_data() {
                                      << "news" << false;
 }
 
+// Shape of the tree: each node's label and its children, depth first.
+static QString Shape(const QTreeWidgetItem* node) {
+  QString out = node->text(0) + "(";
+  for (int i = 0; i < node->childCount(); ++i)
+    out += Shape(node->child(i)) + " ";
+  return out + ")";
+}
+
 void TreeViewExTest::dropRules() {
   QFETCH(QString, dragged);
   QFETCH(QString, target);
   QFETCH(bool, allowed);
   Fixture f;
   QCOMPARE(f.view->CanDropOn(f.Node(dragged), f.Node(target)), allowed);
-  const int before = f.view->topLevelItemCount();
-  QTreeWidgetItem* moved = f.view->MoveChannel(f.Node(dragged), f.Node(target));
-  QCOMPARE(moved != nullptr, allowed);
-  QCOMPARE(f.view->topLevelItemCount(), before);
+  QTreeWidgetItem* group = f.Node(target);
+  if (group) group->setExpanded(false);
+  const QString before = Shape(f.view->invisibleRootItem());
+  const QString label = f.Node(dragged) ? f.Node(dragged)->text(0) : QString();
+  const int value = CTreeViewEx::ItemValue(f.Node(dragged));
+  QTreeWidgetItem* moved = f.view->MoveChannel(f.Node(dragged), group);
+  if (!allowed) {
+    QCOMPARE(moved, nullptr);
+    QCOMPARE(Shape(f.view->invisibleRootItem()), before);
+    return;
+  }
+  // The channel is the group's last child, its record points at it, and the group shows open.
+  QVERIFY(moved);
+  QCOMPARE(moved->parent(), group);
+  QCOMPARE(group->child(group->childCount() - 1), moved);
+  QCOMPARE(moved->text(0), label);
+  QCOMPARE(f.view->NodeOf(value), moved);
+  QVERIFY(group->isExpanded());
+  QCOMPARE(CTreeViewEx::NodeImage(group), 0);
+  QCOMPARE(Shape(f.view->invisibleRootItem()).count(label), 1);
 }
 
 void TreeViewExTest::moveChannelKeepsTheRecordLive() {
