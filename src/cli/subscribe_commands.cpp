@@ -17,6 +17,7 @@
 #include "store/data_file_name.h"
 #include "store/http_validators.h"
 #include "store/rss_doc.h"
+#include "sync/sync_journal.h"
 
 namespace {
 
@@ -209,6 +210,12 @@ int CmdRemove(CliArgs& args) {
     return 1;
   }
   const ChannelEntry entry = tree.entries[static_cast<size_t>(index)];
+  // A channel of the sync account: the server unsubscribes at the next sync.
+  const std::string journalError = RecordSyncedUnsubscribe(entry);
+  if (!journalError.empty()) {
+    std::cerr << AnsiToUtf8(journalError) << "\n";
+    return 1;
+  }
   found.siblings->erase(found.siblings->begin() + static_cast<long>(found.position));
   // config.xml first, as the reader does: a channel is never listed without its data file.
   if (!SaveTree(tree)) return 1;

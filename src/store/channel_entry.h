@@ -25,6 +25,9 @@ struct ChannelEntry {
   // The encoding the channel's feed is read in, one of kEncodingChoices' values; empty:
   // automatic, decided from the bytes, their declaration and the server.
   std::string strEncoding;
+  // The feed's id on the sync account's server when the channel comes from it (0: a channel of
+  // this reader only); negative when the server no longer has that feed, whose channel is kept.
+  int nSyncFeedId = 0;
 };
 
 // The encoding choices a channel offers, in the order they are shown: the label (UTF-8) and
