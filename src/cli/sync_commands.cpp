@@ -45,7 +45,8 @@ void EnsureCoreApplication() {
   static int argc = 1;
   static char name[] = "gleanpost-cli";
   static char* argv[] = {name, nullptr};
-  new QCoreApplication(argc, argv);  // lives until the process ends
+  static QCoreApplication* app = new QCoreApplication(argc, argv);  // until the process ends
+  (void)app;
 }
 
 std::unique_ptr<SecretStore> OpenStore() {

@@ -1,0 +1,73 @@
+<?php
+// The throwaway tt-rss's router (php -S ... router.php): requests under /fault/<mode>/api/ reach
+// the real tt-rss API through a proxy that answers as a broken or hostile server would; every
+// other request goes to tt-rss itself.
+//   html            a web page instead of JSON (a wrong address, a login portal)
+//   truncated       an answer cut short of its announced length
+//   huge            an endless-looking answer, 3 MB, no length announced
+//   text-ids        headline ids that are not numbers
+//   unknown-feed    a headline of a feed the account does not have
+//   expire-once     each session "expires" at its first call after the login
+//   expire-always   every session "expires" at once
+//   stall-<op>      the request <op> waits (at most 60 s) until the test ends the client; the
+//                   file log/stalled-<op> says it is waiting
+$path = parse_url($_SERVER['REQUEST_URI'], PHP_URL_PATH);
+if (!preg_match('#^/fault/([a-z-]+)/api/?$#', $path, $m)) return false;
+$mode = $m[1];
+$body = file_get_contents('php://input');
+$request = json_decode($body, true);
+$op = strtolower($request['op'] ?? '');
+$log = dirname(__DIR__) . '/log';
+
+function answer($text) { header('Content-Type: text/json'); echo $text; exit; }
+function not_logged_in() {
+  answer(json_encode(['seq' => 0, 'status' => 1, 'content' => ['error' => 'NOT_LOGGED_IN']]));
+}
+
+switch ($mode) {
+  case 'html':
+    header('Content-Type: text/html');
+    echo "<!DOCTYPE html><html><head><title>Welcome</title></head><body>It works!</body></html>";
+    exit;
+  case 'truncated':
+    header('Content-Type: text/json');
+    header('Content-Length: 4000');
+    echo '{"seq":0,"status":0,"content":{"session_id":"abc';
+    flush();
+    exit;
+  case 'huge':
+    header('Content-Type: text/json');
+    echo '{"seq":0,"status":0,"content":{"session_id":"';
+    for ($i = 0; $i < 3 * 1024; $i++) { echo str_repeat('a', 1024); flush(); }
+    echo '"}}';
+    exit;
+  case 'expire-always':
+    if ($op != 'login') not_logged_in();
+    break;
+  case 'expire-once':
+    $sid = preg_replace('/[^A-Za-z0-9,-]/', '', $request['sid'] ?? '');
+    if ($op != 'login' && $sid != '' && !file_exists("$log/expired-$sid")) {
+      touch("$log/expired-$sid");
+      not_logged_in();
+    }
+    break;
+}
+if (strncmp($mode, 'stall-', 6) == 0 && $op == substr($mode, 6)) {
+  touch("$log/stalled-$op");
+  for ($i = 0; $i < 600 && !connection_aborted(); $i++) { usleep(100000); echo ' '; flush(); }
+  exit;
+}
+
+$context = stream_context_create(['http' => ['method' => 'POST', 'content' => $body,
+    'header' => "Content-Type: application/json\r\n", 'ignore_errors' => true]]);
+$real = file_get_contents('http://' . $_SERVER['HTTP_HOST'] . '/tt-rss/api/', false, $context);
+$reply = json_decode($real, true);
+if ($op == 'getheadlines' && is_array($reply['content'] ?? null) && count($reply['content']) > 0) {
+  if ($mode == 'text-ids') {
+    foreach ($reply['content'] as &$row) $row['id'] = 'x' . $row['id'];
+    unset($row);
+  }
+  if ($mode == 'unknown-feed') $reply['content'][0]['feed_id'] = 99999;
+  $real = json_encode($reply);
+}
+answer($real);
