@@ -35,7 +35,8 @@ std::string BareHost(const std::string& hostAndPort) {
 
 bool IsLoopback(const std::string& host) {
   const std::string h = AsciiToLower(host);
-  return h == "localhost" || h == "::1" || h.rfind("127.", 0) == 0 ||
+  const bool dotted = h.find_first_not_of("0123456789.") == std::string::npos;
+  return h == "localhost" || h == "::1" || (dotted && h.rfind("127.", 0) == 0) ||
          (h.size() > 10 && h.compare(h.size() - 10, 10, ".localhost") == 0);
 }
 
