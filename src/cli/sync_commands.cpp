@@ -260,7 +260,7 @@ int CmdSync(CliArgs& args) {
   ApplySyncOutcome(tree, outcome);
   if (!SaveChannelTree(tree, ChannelTreePath()))
     return Fail(sync_texts::Cp("无法写入 config.xml。"));
-  std::cout << "发送本地更改 " << outcome.sent << " 项\n"
+  std::cout << "发送本地更改 " << outcome.sent << " 项（" << outcome.sendRequests << " 次请求）\n"
             << "新条目 " << outcome.newArticles << " 条（" << outcome.channels.size()
             << " 个频道有变化）\n"
             << "按服务器标为已读 " << outcome.markedRead << " 条，标为未读 " << outcome.markedUnread

@@ -38,7 +38,11 @@ class SyncRun {
 
   SyncOutcome Run() {
     out_.error = Begin();
-    if (out_.error.empty()) out_.error = Push();
+    if (out_.error.empty()) {
+      const int before = service_.RequestCount();
+      out_.error = Push();
+      out_.sendRequests = service_.RequestCount() - before;
+    }
     if (out_.error.empty()) out_.error = Read();
     if (out_.error.empty()) out_.error = Apply();
     out_.requests = service_.RequestCount();
@@ -92,9 +96,22 @@ class SyncRun {
       pending.clear();
       return std::string();
     };
+    // Each step the server has taken leaves the journal at once: a kill after it must not send
+    // it again later, over a change made there meanwhile.
+    // The article index learns the same at once, so what it expects of the server stays true.
+    long long sentThrough = 0;
+    auto sent = [&]() {
+      if (sentThrough <= 0) return;
+      for (auto& [feedId, work] : feeds_) {
+        if (work.indexChanged && SaveFeedArticles(feedId, work.index).empty())
+          work.indexChanged = false;
+      }
+      journal_.RemoveThrough(sentThrough);
+    };
     for (const JournalEntry& e : entries) {
       ++out_.sent;
       if (e.kind == JournalEntry::kFlag) {
+        sentThrough = e.seq;
         for (const IndexedArticle& a : Feed(e.feedId).index.articles) {
           if (a.link == e.link) pending[a.id] = {e.feedId, e.read};
         }
@@ -102,9 +119,12 @@ class SyncRun {
       }
       error = flush();
       if (!error.empty()) return error;
+      sent();
+      sentThrough = e.seq;
       if (e.kind == JournalEntry::kUnsubscribe) {
         error = service_.Unsubscribe(e.feedId);
         if (!error.empty()) return error;
+        sent();
         continue;
       }
       // Marked read here: the whole feed on the server too, unless it has articles the user
@@ -113,6 +133,7 @@ class SyncRun {
       error = service_.HasArticlesAfter(e.feedId, e.upTo, newer);
       if (error.empty() && !newer) error = service_.MarkFeedRead(e.feedId);
       if (!error.empty()) return error;
+      sent();
       if (!newer) {
         FeedWork& work = Feed(e.feedId);
         for (IndexedArticle& a : work.index.articles)
@@ -121,7 +142,9 @@ class SyncRun {
         work.indexChanged = true;
       }
     }
-    return flush();
+    error = flush();
+    if (error.empty()) sent();
+    return error;
   }
 
   // 2. What the server holds; nothing is written here.
@@ -355,10 +378,7 @@ class SyncRun {
     state_.sinceId = std::max(state_.sinceId, maxArticleId_);
     state_.lastSync = options_.now;
     state_.tree = remote_;
-    std::string error = state_.Save();
-    if (!error.empty()) return error;
-    if (pushedSeq_ > 0) return journal_.RemoveThrough(pushedSeq_);
-    return std::string();
+    return state_.Save();
   }
 
   SyncService& service_;

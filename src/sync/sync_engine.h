@@ -1,16 +1,18 @@
 #pragma once
 
 // One sync of the account, the same for the tool and for the reader's update workers:
-//   1. the journal's changes made here are sent, in order (sync_journal.h);
+//   1. the journal's changes made here are sent, in order (sync_journal.h), each leaving the
+//      journal as soon as the server has taken it;
 //   2. the server's tree, its articles newer than the last one taken, and its recent reads are
 //      read, and for each feed whose unread count is not what this side expects, its unread
 //      articles (all feeds' after a day or more without a sync);
 //   3. only when every answer was whole and sound: each channel with new articles or changed
-//      flags is merged into its data file (one exclusive step each, as an update's merge), the
-//      article index and the state are written, and the journal's sent entries are removed.
+//      flags is merged into its data file (one exclusive step each, as an update's merge), and
+//      the article index and the state are written.
 // So the conflict rule is: changes made here and not yet sent are sent first, then the server's
 // state is taken (a change made here while the sync runs is kept and goes next time). A failure
-// in 1 or 2 leaves every local file as it was. Config.xml belongs to its owner: the changes to
+// in 1 or 2 leaves every file of the user's as it was (only the journal has lost what the
+// server took). Config.xml belongs to its owner: the changes to
 // the tree come back as steps (tree_mapping.h) for the caller to apply.
 
 #include <ctime>
@@ -43,6 +45,7 @@ struct SyncOutcome {
   std::vector<TreeChange> changes;
   std::vector<SyncedChannel> channels;
   int sent = 0;          // changes made here that were sent
+  int sendRequests = 0;  // the requests that sent them
   int newArticles = 0;   // articles taken from the server
   int markedRead = 0;    // items marked read because the server has them read
   int markedUnread = 0;  // and unread

@@ -9,15 +9,25 @@
 //   unknown-feed    a headline of a feed the account does not have
 //   expire-once     each session "expires" at its first call after the login
 //   expire-always   every session "expires" at once
-//   stall-<op>      the request <op> waits (at most 60 s) until the test ends the client; the
-//                   file log/stalled-<op> says it is waiting
+//   stall-<op>-<tag> the request <op> waits: log/stalled-<tag> says it does; it goes on to the
+//                   server once log/release-<tag> exists, or ends when the client is gone (at
+//                   most after 60 s)
+//   user            the mode named in log/mode-<login> for the session's user (none: the
+//                   server as it is), so a test changes its server's behaviour between two
+//                   syncs of one account
 $path = parse_url($_SERVER['REQUEST_URI'], PHP_URL_PATH);
-if (!preg_match('#^/fault/([a-z-]+)/api/?$#', $path, $m)) return false;
+if (!preg_match('#^/fault/([a-z0-9_-]+)/api/?$#', $path, $m)) return false;
 $mode = $m[1];
 $body = file_get_contents('php://input');
 $request = json_decode($body, true);
 $op = strtolower($request['op'] ?? '');
 $log = dirname(__DIR__) . '/log';
+$sid = preg_replace('/[^A-Za-z0-9,-]/', '', $request['sid'] ?? '');
+$login = preg_replace('/[^A-Za-z0-9_]/', '', $request['user'] ?? '');
+if ($mode == 'user') {
+  if ($op != 'login' && $sid != '' && file_exists("$log/sid-$sid")) $login = file_get_contents("$log/sid-$sid");
+  $mode = file_exists("$log/mode-$login") ? trim(file_get_contents("$log/mode-$login")) : 'none';
+}
 
 function answer($text) { header('Content-Type: text/json'); echo $text; exit; }
 function not_logged_in() {
@@ -45,23 +55,26 @@ switch ($mode) {
     if ($op != 'login') not_logged_in();
     break;
   case 'expire-once':
-    $sid = preg_replace('/[^A-Za-z0-9,-]/', '', $request['sid'] ?? '');
     if ($op != 'login' && $sid != '' && !file_exists("$log/expired-$sid")) {
       touch("$log/expired-$sid");
       not_logged_in();
     }
     break;
 }
-if (strncmp($mode, 'stall-', 6) == 0 && $op == substr($mode, 6)) {
-  touch("$log/stalled-$op");
-  for ($i = 0; $i < 600 && !connection_aborted(); $i++) { usleep(100000); echo ' '; flush(); }
-  exit;
+if (preg_match('/^stall-([a-z]+)-([a-z0-9_]+)$/', $mode, $s) && $op == $s[1]) {
+  touch("$log/stalled-$s[2]");
+  // Nothing is sent while waiting, so a release still answers with a clean body; a client that
+  // went away is seen when the wait ends.
+  for ($i = 0; $i < 600 && !file_exists("$log/release-$s[2]"); $i++) usleep(100000);
+  if (!file_exists("$log/release-$s[2]")) exit;
 }
 
 $context = stream_context_create(['http' => ['method' => 'POST', 'content' => $body,
     'header' => "Content-Type: application/json\r\n", 'ignore_errors' => true]]);
 $real = file_get_contents('http://' . $_SERVER['HTTP_HOST'] . '/tt-rss/api/', false, $context);
 $reply = json_decode($real, true);
+if ($op == 'login' && $login != '' && isset($reply['content']['session_id']))
+  file_put_contents("$log/sid-" . preg_replace('/[^A-Za-z0-9,-]/', '', $reply['content']['session_id']), $login);
 if ($op == 'getheadlines' && is_array($reply['content'] ?? null) && count($reply['content']) > 0) {
   if ($mode == 'text-ids') {
     foreach ($reply['content'] as &$row) $row['id'] = 'x' . $row['id'];

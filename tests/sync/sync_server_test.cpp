@@ -128,7 +128,7 @@ TEST_F(SyncServerTest, ServerTreeBecomesTheAccountsGroupBesideLocalChannels) {
   Phone phone(user_);
   const int feedA = phone.Subscribe(a, tech);
   const int feedB = phone.Subscribe(b);
-  ttrss::Update();
+  ttrss::Update(user_);
   SetAccount();
   const CliRun run = Sync();
   EXPECT_NE(run.out.find("新频道 \"甲频道\""), std::string::npos) << run.out;
@@ -165,7 +165,7 @@ TEST_F(SyncServerTest, ArticlesBecomeItemsWithTheirFields) {
                                    "Tue, 22 Dec 2026 11:30:00 +0800"}}));
   Phone phone(user_);
   phone.Subscribe(url);
-  ttrss::Update();
+  ttrss::Update(user_);
   SetAccount();
   Sync();
 
@@ -205,7 +205,7 @@ TEST_F(SyncServerTest, SyncWithNothingNewWritesNothingAndAsksLittle) {
   const std::string url = ttrss::PutFeed(
       "quiet.xml", ttrss::RssFeed("静", {{"一", "http://198.51.100.2/q/1", "", "", ""}}));
   Phone(user_).Subscribe(url);
-  ttrss::Update();
+  ttrss::Update(user_);
   SetAccount();
   Sync();
   std::map<std::string, std::string> before;
@@ -238,7 +238,7 @@ TEST_F(SyncServerTest, ChangesMadeOnTheServerAreFollowedAndLocalRenamesStay) {
   const int feedB = phone.Subscribe(b);
   const int feedC = phone.Subscribe(c);
   const int feedD = phone.Subscribe(d, old);
-  ttrss::Update();
+  ttrss::Update(user_);
   SetAccount();
   Sync();
 
@@ -256,7 +256,7 @@ TEST_F(SyncServerTest, ChangesMadeOnTheServerAreFollowedAndLocalRenamesStay) {
   phone.Call({{"op", "unsubscribeFeed"}, {"feed_id", feedC}});
   const std::string e = feed("srv-e.xml", "戊");
   const int feedE = phone.Subscribe(e);
-  ttrss::Update();
+  ttrss::Update(user_);
   const CliRun run = Sync();
   EXPECT_NE(run.out.find("已不在服务器上"), std::string::npos) << run.out;
 
@@ -326,7 +326,7 @@ TEST_F(SyncServerTest, AccountCommandsKeepThePasswordOffTheirOutput) {
   };
   Phone(user_).Subscribe(ttrss::PutFeed(
       "acct.xml", ttrss::RssFeed("账户", {{"一", "http://198.51.100.2/acct/1", "", "", ""}})));
-  ttrss::Update();
+  ttrss::Update(user_);
   for (const Case& c : cases) {
     const CliRun run = Cli(c.args, c.input);
     const std::string said = run.out + run.err;

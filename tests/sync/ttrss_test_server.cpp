@@ -118,7 +118,9 @@ std::string RssFeed(const std::string& title, const std::vector<FeedItem>& items
   return xml + "</channel></rss>\n";
 }
 
-void Update() { Ctl("update " + Quote(Env("GP_TTRSS_DIR"))); }
+void Update(const TtRssUser& user) {
+  Ctl("update " + Quote(Env("GP_TTRSS_DIR")) + " " + Quote(user.login));
+}
 
 std::string Sql(const std::string& statement) {
   std::string rows = Ctl("sql " + Quote(Env("GP_TTRSS_DIR")) + " " + Quote(statement));

@@ -36,8 +36,9 @@ TtRssUser AddUser(bool apiAccess = true);
 // Serves `xml` as http://198.51.100.2/<test's own folder>/<name>; returns its address.
 std::string PutFeed(const std::string& name, const std::string& xml);
 std::string RssFeed(const std::string& title, const std::vector<FeedItem>& items);
-// tt-rss's own update: update.php --feeds --force-update.
-void Update();
+// tt-rss's own fetcher on the feeds of `user`: update.php --update-feed for each (the whole
+// server's update.php --feeds would fetch every test's feeds each time).
+void Update(const TtRssUser& user);
 // One SQL statement on tt-rss's database; its rows, fields separated by '|'.
 std::string Sql(const std::string& statement);
 // The id of `login`'s category `title`, made when missing (as tt-rss's preferences do).
