@@ -7,11 +7,14 @@
 //   huge            an endless-looking answer, 3 MB, no length announced
 //   text-ids        headline ids that are not numbers
 //   unknown-feed    a headline of a feed the account does not have
-//   expire-once     each session "expires" at its first call after the login
+//   expire-once     the user's session "expires" once, at its first call after a login
 //   expire-always   every session "expires" at once
 //   stall-<op>-<tag> the request <op> waits: log/stalled-<tag> says it does; it goes on to the
 //                   server once log/release-<tag> exists, or ends when the client is gone (at
 //                   most after 60 s)
+//   notfound        404 with a web page (a wrong folder)
+//   moved           301 to the https address (a server that moved)
+//   basic-auth      HTTP authentication in front, user "gate", password "gate-pw"
 //   user            the mode named in log/mode-<login> for the session's user (none: the
 //                   server as it is), so a test changes its server's behaviour between two
 //                   syncs of one account
@@ -35,6 +38,23 @@ function not_logged_in() {
 }
 
 switch ($mode) {
+  case 'notfound':
+    http_response_code(404);
+    header('Content-Type: text/html');
+    echo "<html><body><h1>Not Found</h1></body></html>";
+    exit;
+  case 'moved':
+    http_response_code(301);
+    header('Location: https://' . $_SERVER['HTTP_HOST'] . '/tt-rss/api/');
+    exit;
+  case 'basic-auth':
+    if (($_SERVER['PHP_AUTH_USER'] ?? '') != 'gate' || ($_SERVER['PHP_AUTH_PW'] ?? '') != 'gate-pw') {
+      http_response_code(401);
+      header('WWW-Authenticate: Basic realm="tt-rss"');
+      echo "<html><body>401 Authorization Required</body></html>";
+      exit;
+    }
+    break;
   case 'html':
     header('Content-Type: text/html');
     echo "<!DOCTYPE html><html><head><title>Welcome</title></head><body>It works!</body></html>";
@@ -55,8 +75,8 @@ switch ($mode) {
     if ($op != 'login') not_logged_in();
     break;
   case 'expire-once':
-    if ($op != 'login' && $sid != '' && !file_exists("$log/expired-$sid")) {
-      touch("$log/expired-$sid");
+    if ($op != 'login' && $login != '' && !file_exists("$log/expired-$login")) {
+      touch("$log/expired-$login");
       not_logged_in();
     }
     break;
