@@ -58,11 +58,12 @@ class SyncFaultsTest : public ::testing::Test {
   // An account through the fault proxy, synced once with the server as it is.
   void SyncedAccount(const std::vector<std::string>& extra = {}, const std::string& input = "") {
     Phone(user_).Subscribe(ttrss::PutFeed(
-        "faults.xml", ttrss::RssFeed("故障", {{"一", "http://198.51.100.2/faults/1", "", "", ""},
-                                              {"二", "http://198.51.100.2/faults/2", "", "", ""}})));
+        "faults.xml",
+        ttrss::RssFeed("故障", {{"一", "http://198.51.100.2/faults/1", "", "", ""},
+                                {"二", "http://198.51.100.2/faults/2", "", "", ""}})));
     ttrss::Update(user_);
     std::vector<std::string> args = {"account", "set", ttrss::FaultUrl("user"), user_.login,
-                                      "--insecure"};
+                                     "--insecure"};
     args.insert(args.end(), extra.begin(), extra.end());
     ASSERT_EQ(Cli(args, input.empty() ? user_.password + "\n" : input).code, 0);
     const CliRun run = Cli({"sync"});
@@ -82,18 +83,26 @@ TEST_F(SyncFaultsTest, EveryBadAnswerIsAClearMessageAndChangesNothing) {
   SyncedAccount();
   const std::string owner = "(select id from ttrss_users where login = '" + user_.login + "')";
   struct Case {
-    const char* mode;       // of the proxy
-    const char* sql;        // or a change on the server, undone after
+    const char* mode;  // of the proxy
+    const char* sql;   // or a change on the server, undone after
     const char* undo;
     std::vector<std::string> options;
     const char* says;
     bool newArticle = false;  // the fault is in the articles: there must be one to take
   };
   const Case cases[] = {
-      {"none", "update ttrss_users set pwd_hash = 'MODE2:0' where id = OWNER", nullptr, {}, "用户名或密码错误"},
-      {"none", "update ttrss_user_prefs set value = 'false' where pref_name = 'ENABLE_API_ACCESS' and owner_uid = OWNER",
-       "update ttrss_user_prefs set value = 'true' where pref_name = 'ENABLE_API_ACCESS' and owner_uid = OWNER",
-       {}, "没有开启API访问"},
+      {"none",
+       "update ttrss_users set pwd_hash = 'MODE2:0' where id = OWNER",
+       nullptr,
+       {},
+       "用户名或密码错误"},
+      {"none",
+       "update ttrss_user_prefs set value = 'false' where pref_name = 'ENABLE_API_ACCESS' and "
+       "owner_uid = OWNER",
+       "update ttrss_user_prefs set value = 'true' where pref_name = 'ENABLE_API_ACCESS' and "
+       "owner_uid = OWNER",
+       {},
+       "没有开启API访问"},
       {"html", nullptr, nullptr, {}, "不是Tiny Tiny RSS的应答"},
       {"notfound", nullptr, nullptr, {}, "404"},
       {"moved", nullptr, nullptr, {}, "改用另一个地址：https://198.51.100.1/tt-rss/api/"},
@@ -110,7 +119,8 @@ TEST_F(SyncFaultsTest, EveryBadAnswerIsAClearMessageAndChangesNothing) {
     if (c.newArticle) {
       std::vector<FeedItem> items;
       for (int i = 1; i <= articles + 1; ++i)
-        items.push_back({"条 " + std::to_string(i), "http://198.51.100.2/faults/" + std::to_string(i), "", "", ""});
+        items.push_back({"条 " + std::to_string(i),
+                         "http://198.51.100.2/faults/" + std::to_string(i), "", "", ""});
       ++articles;
       ttrss::PutFeed("faults.xml", ttrss::RssFeed("故障", items));
       ttrss::Update(user_);
@@ -160,9 +170,8 @@ TEST_F(SyncFaultsTest, PasswordsAreNeverWrittenInTheClear) {
   for (const bool keyring : {true, false}) {
     TempDir home;
     TempDir config;
-    const auto session = keyring ? std::make_unique<SecretServiceSession>(
-                                       SecretServiceSession::kUnlocked)
-                                 : nullptr;
+    const auto session =
+        keyring ? std::make_unique<SecretServiceSession>(SecretServiceSession::kUnlocked) : nullptr;
     if (session && !session->Ok()) GTEST_SKIP() << "gnome-keyring is needed";
     if (!keyring) unsetenv("DBUS_SESSION_BUS_ADDRESS");
     const TtRssUser user = ttrss::AddUser();
@@ -174,7 +183,9 @@ TEST_F(SyncFaultsTest, PasswordsAreNeverWrittenInTheClear) {
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"account", "set", ttrss::FaultUrl("user"), user.login,
                                    "--insecure", "--http-user", "gate"},
-          {"sync"}, {"account", "show"}, {"sync"}}) {
+          {"sync"},
+          {"account", "show"},
+          {"sync"}}) {
       const CliRun run = RunCli(home.Path(), config.Path(), args, user.password + "\ngate-pw\n");
       EXPECT_EQ(run.code, 0) << run.out << run.err;
       said += run.out + run.err;
