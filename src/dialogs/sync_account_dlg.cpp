@@ -66,7 +66,9 @@ CSyncAccountDlg::CSyncAccountDlg(MessageBox& messages, ServiceFactory factory, Q
   m_buttonTest->setObjectName(QStringLiteral("buttonTest"));
   m_labelResult->setObjectName(QStringLiteral("labelResult"));
   m_labelResult->setWordWrap(true);
-  m_labelResult->setMinimumHeight(m_labelResult->fontMetrics().height() * 2);
+  // Room for a long version or error text without the dialog changing its size.
+  m_labelResult->setMinimumHeight(m_labelResult->fontMetrics().lineSpacing() * 3);
+  m_labelResult->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
   auto* layout = new QVBoxLayout(this);
   auto* intro = new QLabel(
@@ -87,8 +89,9 @@ CSyncAccountDlg::CSyncAccountDlg(MessageBox& messages, ServiceFactory factory, Q
   layout->addWidget(m_groupHttp);
   auto* testRow = new QHBoxLayout;
   testRow->addWidget(m_buttonTest);
-  testRow->addWidget(m_labelResult, 1);
+  testRow->addStretch(1);
   layout->addLayout(testRow);
+  layout->addWidget(m_labelResult);
   layout->addWidget(dialog_fields::MakeRule(this));
   auto* buttons = new QDialogButtonBox(this);
   buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole)

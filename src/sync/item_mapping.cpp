@@ -17,12 +17,16 @@ std::string FormatRfc822Utc(long long secondsSince1970) {
                 kMonths[tm.tm_mon], tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
 }
 
+std::string ArticleLink(const RemoteArticle& article, const std::string& serverUrl) {
+  std::string link = Trim(article.link);
+  if (link.empty()) link = serverUrl + "#article-" + std::to_string(article.id);
+  return Utf8ToCodePage(link);
+}
+
 RssItem ArticleToItem(const RemoteArticle& article, const std::string& serverUrl) {
   RssItem item;
   item.m_strTitle = Utf8ToCodePage(Trim(article.title));
-  std::string link = Trim(article.link);
-  if (link.empty()) link = serverUrl + "#article-" + std::to_string(article.id);
-  item.m_strLink = Utf8ToCodePage(link);
+  item.m_strLink = ArticleLink(article, serverUrl);
   item.m_strDescription = Utf8ToCodePage(article.content);
   item.m_strAuthor = Utf8ToCodePage(article.author);
   item.m_strComments = Utf8ToCodePage(article.comments);

@@ -13,6 +13,8 @@
 // An article without a link gets one that names it on its server, so it stays an item of its
 // own: the server's folder followed by "#article-<id>".
 RssItem ArticleToItem(const RemoteArticle& article, const std::string& serverUrl);
+// The item's link alone (code page), as ArticleToItem gives it.
+std::string ArticleLink(const RemoteArticle& article, const std::string& serverUrl);
 
 // "Tue, 22 Dec 2026 10:00:00 GMT".
 std::string FormatRfc822Utc(long long secondsSince1970);

@@ -129,7 +129,7 @@ std::string CheckServerTransport(const std::string& url, bool allowInsecure) {
   if (IsLoopback(BareHost(HostAndPort(url)))) return std::string();
   return sync_texts::Cp(
       "服务器地址是不加密的 http:// 地址，密码会以明文传送。请改用 https://，"
-      "或勾选“允许不加密的连接”。");
+      "或允许不加密的连接（对话框中的“允许不加密的连接”，命令行的 --insecure）。");
 }
 
 std::string ServerHost(const std::string& url) { return HostAndPort(url); }

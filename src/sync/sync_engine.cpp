@@ -330,7 +330,7 @@ class SyncRun {
     for (IndexedArticle& a : work.index.articles)
       keepArticle(std::move(a));
     for (const RemoteArticle* r : work.fresh)
-      keepArticle({r->id, ArticleToItem(*r, options_.serverUrl).m_strLink, r->unread});
+      keepArticle({r->id, ArticleLink(*r, options_.serverUrl), r->unread});
     std::set<long long> heldIds;
     for (const IndexedArticle& a : articles)
       heldIds.insert(a.id);
