@@ -100,7 +100,8 @@ class SyncAccountDlgTest : public QObject {
         << "p" << false
         << QStringLiteral(
                "服务器地址是不加密的 http:// 地址，密码会以明文传送。请改用 "
-               "https://，或勾选“允许不加密的连接”。")
+               "https://，或允许不加密的连接（对话框中的“允许不加密的连接”，命令行的 "
+               "--insecure）。")
         << "checkInsecure"
         << "";
     QTest::newRow("plain http allowed") << "http://rss.example.org/tt-rss" << true << "u"
