@@ -7,6 +7,7 @@
 
 #include <strings.h>
 
+#include "cli/state_folder_lock.h"
 #include "fetch/download.h"
 #include "platform/code_page.h"
 #include "platform/paths.h"
@@ -38,19 +39,6 @@ int Usage(const std::string& synopsis) {
 int Fail(const std::string& codePageText, int code = 1) {
   std::cerr << AnsiToUtf8(codePageText) << "\n";
   return code;
-}
-
-// The state folder's lock for the whole command: the reader's own, so neither a reader nor
-// another of these commands changes the tree meanwhile.
-bool LockStateFolder(ReaderLock& lock) {
-  const std::string dir = GetAppDir();
-  EnsureDirectory(GetDataDir());
-  if (IsReaderRunning(dir) || !lock.Acquire(dir)) {
-    std::cerr << "砾舟RSS阅读器正在使用状态文件夹 " << dir
-              << "（或另一个命令正在修改它）；请先退出阅读器，频道树没有改变。\n";
-    return false;
-  }
-  return true;
 }
 
 // A channel's node and the list that holds it, found by the channel's index in file order.

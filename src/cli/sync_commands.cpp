@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 
 #include "cli/ini_profile.h"
+#include "cli/state_folder_lock.h"
 #include "platform/code_page.h"
 #include "platform/paths.h"
 #include "platform/qt_profile.h"
@@ -52,19 +53,6 @@ void EnsureCoreApplication() {
 std::unique_ptr<SecretStore> OpenStore() {
   EnsureCoreApplication();
   return OpenSecretStore(FileSecretStore::DefaultPath());
-}
-
-// The reader rewrites config.xml from its own tree: commands that change the tree hold the
-// state folder's lock and refuse while the reader runs.
-bool LockStateFolder(ReaderLock& lock) {
-  const std::string dir = GetAppDir();
-  EnsureDirectory(GetDataDir());
-  if (IsReaderRunning(dir) || !lock.Acquire(dir)) {
-    std::cerr << "砾舟RSS阅读器正在使用状态文件夹 " << dir
-              << "（或另一个命令正在修改它）；请先退出阅读器，什么也没有改变。\n";
-    return false;
-  }
-  return true;
 }
 
 // One line of standard input without its line end; false at the end of input.

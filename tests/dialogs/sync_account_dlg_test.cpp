@@ -17,13 +17,6 @@
 
 namespace {
 
-template <typename T>
-T* Child(QWidget& dialog, const char* name) {
-  T* child = dialog.findChild<T*>(QString::fromLatin1(name));
-  if (!child) qFatal("no control %s", name);
-  return child;
-}
-
 // Answers 测试连接 as it is told, and remembers what it was given.
 class StandInService : public SyncService {
  public:

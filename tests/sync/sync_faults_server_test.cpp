@@ -2,7 +2,6 @@
 // is a clear message, and every file the tool keeps stays as it was. And the passwords: never
 // in any file the tool writes, with the desktop's keyring and without one.
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <map>
@@ -16,30 +15,7 @@
 
 namespace {
 
-void Snapshot(const std::string& dir, const std::string& prefix,
-              std::map<std::string, std::string>& files) {
-  DIR* folder = opendir(dir.c_str());
-  if (!folder) return;
-  while (const dirent* e = readdir(folder)) {
-    const std::string name = e->d_name;
-    if (name == "." || name == "..") continue;
-    const std::string path = dir + "/" + name;
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0) continue;
-    if (S_ISDIR(st.st_mode)) {
-      Snapshot(path, prefix + name + "/", files);
-    } else if (S_ISREG(st.st_mode)) {
-      files[prefix + name] = ReadFileBytes(path);
-    }
-  }
-  closedir(folder);
-}
-
-std::map<std::string, std::string> Files(const std::string& dir) {
-  std::map<std::string, std::string> files;
-  Snapshot(dir, "", files);
-  return files;
-}
+std::map<std::string, std::string> Files(const std::string& dir) { return FilesUnder(dir); }
 
 class SyncFaultsTest : public ::testing::Test {
  protected:

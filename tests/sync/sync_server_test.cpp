@@ -2,9 +2,6 @@
 // its articles as items, the changes made there followed and the ones made here kept, and the
 // tool's account and sync commands.
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <map>
 
 #include <gtest/gtest.h>
@@ -20,26 +17,6 @@
 namespace {
 
 std::string Cp(const std::string& utf8) { return Utf8ToAnsi(utf8, true); }
-
-// Every file under `dir`, by path relative to it, with its bytes.
-void Snapshot(const std::string& dir, const std::string& prefix,
-              std::map<std::string, std::string>& files) {
-  DIR* folder = opendir(dir.c_str());
-  if (!folder) return;
-  while (const dirent* e = readdir(folder)) {
-    const std::string name = e->d_name;
-    if (name == "." || name == "..") continue;
-    struct stat st;
-    const std::string path = dir + "/" + name;
-    if (stat(path.c_str(), &st) != 0) continue;
-    if (S_ISDIR(st.st_mode)) {
-      Snapshot(path, prefix + name + "/", files);
-    } else {
-      files[prefix + name] = ReadFileBytes(path);
-    }
-  }
-  closedir(folder);
-}
 
 const ChannelTreeNode* Group(const std::vector<ChannelTreeNode>& nodes, const std::string& name) {
   for (const ChannelTreeNode& node : nodes) {
@@ -208,14 +185,12 @@ TEST_F(SyncServerTest, SyncWithNothingNewWritesNothingAndAsksLittle) {
   ttrss::Update(user_);
   SetAccount();
   Sync();
-  std::map<std::string, std::string> before;
-  Snapshot(home_.Path(), "", before);
+  std::map<std::string, std::string> before = FilesUnder(home_.Path());
   const CliRun run = Sync();
   EXPECT_NE(run.out.find("新条目 0 条"), std::string::npos) << run.out;
   // A login, the tree (two), the new articles, the recent reads.
   EXPECT_NE(run.out.find("请求 5 次"), std::string::npos) << run.out;
-  std::map<std::string, std::string> after;
-  Snapshot(home_.Path(), "", after);
+  std::map<std::string, std::string> after = FilesUnder(home_.Path());
   before.erase("Sync/state.json");  // the time of the last sync
   after.erase("Sync/state.json");
   EXPECT_EQ(before, after);

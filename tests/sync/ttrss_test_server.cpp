@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include "store/xml_escape.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -47,21 +49,7 @@ std::string Ctl(const std::string& args) {
 
 std::string XmlEscape(const std::string& text) {
   std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      default:
-        out += c;
-    }
-  }
+  AppendXmlEscaped(out, text, XmlControlChars::kDropped);
   return out;
 }
 
@@ -209,4 +197,33 @@ CliRun RunCli(const std::string& home, const std::string& configHome,
   run.out = ReadFileBytes(io.File("out"));
   run.err = ReadFileBytes(io.File("err"));
   return run;
+}
+
+namespace {
+
+void Walk(const std::string& dir, const std::string& prefix,
+          std::map<std::string, std::string>& files) {
+  DIR* folder = opendir(dir.c_str());
+  if (!folder) return;
+  while (const dirent* e = readdir(folder)) {
+    const std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    const std::string path = dir + "/" + name;
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      Walk(path, prefix + name + "/", files);
+    } else if (S_ISREG(st.st_mode)) {
+      files[prefix + name] = ReadFileBytes(path);
+    }
+  }
+  closedir(folder);
+}
+
+}  // namespace
+
+std::map<std::string, std::string> FilesUnder(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  Walk(dir, "", files);
+  return files;
 }

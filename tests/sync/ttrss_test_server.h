@@ -5,6 +5,7 @@
 // needs of it: users, feeds served on port 80, tt-rss's own fetcher, its database as the
 // ground truth, and a "phone": another client of the same account talking raw JSON.
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -72,3 +73,6 @@ struct CliRun {
 // standard input; the session bus of the caller (none unless the test runs under one).
 CliRun RunCli(const std::string& home, const std::string& configHome,
               const std::vector<std::string>& args, const std::string& input = std::string());
+
+// Every regular file under `dir`, by its path below `dir`, with its bytes.
+std::map<std::string, std::string> FilesUnder(const std::string& dir);
