@@ -168,6 +168,8 @@ class SyncRun {
     }
     std::set<long long> seen;
     for (const RemoteArticle& article : articles_) {
+      // Archived there (its feed unsubscribed, the article starred): of no channel any more.
+      if (article.feedId <= 0) continue;
       if (!remote_.FindFeed(article.feedId))
         return sync_texts::UnknownFeed(article.id, article.feedId);
       if (!seen.insert(article.id).second) continue;  // a page boundary that moved
@@ -184,6 +186,7 @@ class SyncRun {
       for (const RemoteFeed& feed : remote_.feeds)
         Feed(feed.id).haveUnreadList = true;
       for (const RemoteArticleRef& ref : unread) {
+        if (ref.feedId <= 0) continue;  // archived
         if (!remote_.FindFeed(ref.feedId)) return sync_texts::UnknownFeed(ref.id, ref.feedId);
         Feed(ref.feedId).unreadThere.insert(ref.id);
       }

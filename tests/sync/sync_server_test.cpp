@@ -261,6 +261,29 @@ TEST_F(SyncServerTest, ChangesMadeOnTheServerAreFollowedAndLocalRenamesStay) {
   }
 }
 
+// A feed unsubscribed there keeps its starred articles in tt-rss's archive, in no feed: they
+// are of no channel here, and the sync goes on without them.
+TEST_F(SyncServerTest, ArchivedArticlesOfNoFeedAreLeftAside) {
+  const std::string kept = ttrss::PutFeed(
+      "kept.xml", ttrss::RssFeed("留", {{"留一", "http://198.51.100.2/kept/1", "", "", ""}}));
+  const std::string gone = ttrss::PutFeed(
+      "gone.xml", ttrss::RssFeed("去", {{"去一", "http://198.51.100.2/gone/1", "", "", ""}}));
+  Phone phone(user_);
+  phone.Subscribe(kept);
+  const int feed = phone.Subscribe(gone);
+  ttrss::Update(user_);
+  const long long starred = phone.ArticleId("http://198.51.100.2/gone/1");
+  phone.Call({{"op", "updateArticle"},
+              {"article_ids", std::to_string(starred)},
+              {"mode", 1},
+              {"field", 0}});
+  phone.Call({{"op", "unsubscribeFeed"}, {"feed_id", feed}});
+  SetAccount();
+  const CliRun run = Sync();
+  EXPECT_NE(run.out.find("新条目 1 条"), std::string::npos) << run.out;
+  EXPECT_EQ(Tree().entries.size(), 1u);
+}
+
 TEST_F(SyncServerTest, AccountCommandsKeepThePasswordOffTheirOutput) {
   struct Case {
     std::vector<std::string> args;
