@@ -7,10 +7,12 @@
 // For each: the wall time, this process's CPU time (our side), and the requests sent.
 //
 //   tests/sync/ttrss_server up DIR
-//   tests/sync/ttrss_server exec DIR build/bin/sync_bench CORPUS_DIR [--feeds N]
+//   tests/sync/ttrss_server exec DIR build/bin/sync_bench CORPUS_DIR [--feeds N] [--reuse LOGIN]
 //   tests/sync/ttrss_server down DIR
 //
-// CORPUS_DIR: feed_*.xml, e.g. made by the measuring kit's make_corpus.py.
+// CORPUS_DIR: feed_*.xml, e.g. made by the measuring kit's make_corpus.py. tt-rss takes minutes
+// to fetch 200 feeds: --reuse measures again with the account an earlier run made (its login is
+// printed), each run from an empty state folder of its own.
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -92,17 +94,51 @@ void Print(const char* phase, const Run& run) {
 
 int Shell(const std::string& command) { return std::system(command.c_str()); }
 
+// The account: a user of its own, subscribed to every feed, which tt-rss then fetches.
+bool SetUp(const std::vector<std::filesystem::path>& feeds, const std::string& folder,
+           const SyncAccount& account, const SyncSecrets& secrets) {
+  std::filesystem::create_directories(folder);
+  for (const auto& feed : feeds) {
+    const std::filesystem::path target = folder + "/" + feed.filename().string();
+    std::filesystem::copy_file(feed, target, std::filesystem::copy_options::overwrite_existing);
+    chmod(target.c_str(), 0644);
+  }
+  const std::string ctl = Env("GP_TTRSS_CTL");
+  const std::string dir = Env("GP_TTRSS_DIR");
+  if (Shell("'" + ctl + "' adduser '" + dir + "' " + account.user + " " + secrets.password) != 0)
+    return false;
+  auto start = std::chrono::steady_clock::now();
+  {
+    std::unique_ptr<TtRssService> service = TtRssService::Open(account, secrets);
+    for (const auto& feed : feeds) {
+      int id = 0;
+      const std::string error = service->Subscribe(
+          Env("GP_TTRSS_FEEDS_URL") + account.user + "/" + feed.filename().string(), 0, id);
+      if (!error.empty()) std::fprintf(stderr, "subscribe: %s\n", AnsiToUtf8(error).c_str());
+    }
+  }
+  std::printf("set-up: %zu feeds subscribed in %.1f s", feeds.size(), Seconds(start));
+  start = std::chrono::steady_clock::now();
+  Shell("'" + ctl + "' update '" + dir + "'");
+  std::printf(", tt-rss's update.php --feeds --force-update took %.1f s\n", Seconds(start));
+
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2 || Env("GP_TTRSS_URL").empty()) {
     std::fprintf(stderr,
-                 "usage: tests/sync/ttrss_server exec DIR sync_bench CORPUS_DIR [--feeds N]\n");
+                 "usage: tests/sync/ttrss_server exec DIR sync_bench CORPUS_DIR [--feeds N] "
+                 "[--reuse LOGIN]\n");
     return 2;
   }
   size_t maxFeeds = 100000;
+  std::string reuse;
   for (int i = 2; i + 1 < argc; ++i) {
     if (std::string(argv[i]) == "--feeds") maxFeeds = std::strtoul(argv[i + 1], nullptr, 10);
+    if (std::string(argv[i]) == "--reuse") reuse = argv[i + 1];
   }
   std::vector<std::filesystem::path> feeds;
   for (const auto& entry : std::filesystem::directory_iterator(argv[1])) {
@@ -113,38 +149,15 @@ int main(int argc, char** argv) {
   std::sort(feeds.begin(), feeds.end());
   if (feeds.size() > maxFeeds) feeds.resize(maxFeeds);
 
-  const std::string login = "bench" + std::to_string(getpid());
+  const std::string login = reuse.empty() ? "bench" + std::to_string(getpid()) : reuse;
   const std::string folder = Env("GP_TTRSS_FEEDS_DIR") + "/" + login;
-  std::filesystem::create_directories(folder);
-  for (const auto& feed : feeds) {
-    const std::filesystem::path target = folder + "/" + feed.filename().string();
-    std::filesystem::copy_file(feed, target, std::filesystem::copy_options::overwrite_existing);
-    chmod(target.c_str(), 0644);
-  }
-  const std::string ctl = Env("GP_TTRSS_CTL");
-  const std::string dir = Env("GP_TTRSS_DIR");
-  if (Shell("'" + ctl + "' adduser '" + dir + "' " + login + " bench-pw") != 0) return 1;
-
   SyncAccount account;
   account.serverUrl = Env("GP_TTRSS_URL");
   account.user = login;
   account.allowInsecure = true;
   const SyncSecrets secrets{"bench-pw", ""};
-  auto start = std::chrono::steady_clock::now();
-  {
-    std::unique_ptr<TtRssService> service = TtRssService::Open(account, secrets);
-    for (const auto& feed : feeds) {
-      int id = 0;
-      const std::string error = service->Subscribe(
-          Env("GP_TTRSS_FEEDS_URL") + login + "/" + feed.filename().string(), 0, id);
-      if (!error.empty()) std::fprintf(stderr, "subscribe: %s\n", AnsiToUtf8(error).c_str());
-    }
-  }
-  std::printf("set-up: %zu feeds subscribed in %.1f s", feeds.size(), Seconds(start));
-  start = std::chrono::steady_clock::now();
-  Shell("'" + ctl + "' update '" + dir + "'");
-  std::printf(", tt-rss's update.php --feeds --force-update took %.1f s\n", Seconds(start));
-
+  if (reuse.empty() && !SetUp(feeds, folder, account, secrets)) return 1;
+  std::printf("account %s\n", login.c_str());
   char home[] = "/tmp/gp-sync-bench-XXXXXX";
   if (!mkdtemp(home)) return 1;
   SetAppDirOverride(std::string(home) + "/");
@@ -169,7 +182,7 @@ int main(int argc, char** argv) {
     }
     marks.emplace_back(entry, std::move(flags));
   }
-  start = std::chrono::steady_clock::now();
+  const auto start = std::chrono::steady_clock::now();
   for (const auto& [entry, flags] : marks)
     RecordSyncedReadFlags(entry, flags);
   std::printf("record %7.3f s for %zu marks in %zu channels (one journal write per channel)\n",

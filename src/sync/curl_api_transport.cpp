@@ -55,7 +55,8 @@ std::string StatusError(long status, const SyncAccount& account, const std::stri
   }
   if (status == 404) return Cp("服务器返回 404：找不到这个地址（请检查服务器地址）。");
   const std::string reason = Format(Cp("服务器返回 %ld。").c_str(), status);
-  if (Trim(answer).rfind('<', 0) == 0) return reason + sync_texts::NotTtRss();
+  const size_t start = answer.find_first_not_of(" \t\r\n");
+  if (start != std::string::npos && answer[start] == '<') return reason + sync_texts::NotTtRss();
   return reason;
 }
 

@@ -177,7 +177,14 @@ class SyncRun {
       if (!work.index.Find(article.id)) work.fresh.push_back(&article);
       maxArticleId_ = std::max(maxArticleId_, article.id);
     }
-    if (first) return std::string();
+    if (first) {
+      // The articles came with their flags; the recently read list is only marked where it
+      // stands, so the next sync reads no further down it than this.
+      std::vector<RemoteArticleRef> recent;
+      error = service_.GetRecentlyRead(0, recent);
+      if (!recent.empty()) recentTop_ = recent.front().id;
+      return error;
+    }
 
     if (options_.now - state_.lastSync > kFullCheckAfter) {
       std::vector<RemoteArticleRef> unread;
@@ -194,8 +201,9 @@ class SyncRun {
     }
 
     std::vector<RemoteArticleRef> recent;
-    error = service_.GetRecentlyRead(recent);
+    error = service_.GetRecentlyRead(state_.recentTop, recent);
     if (!error.empty()) return error;
+    if (!recent.empty()) recentTop_ = recent.front().id;
     for (const RemoteArticleRef& ref : recent) {
       if (ref.feedId <= 0) continue;  // archived: no feed any more
       if (!remote_.FindFeed(ref.feedId)) return sync_texts::UnknownFeed(ref.id, ref.feedId);
@@ -380,6 +388,7 @@ class SyncRun {
     }
     state_.sinceId = std::max(state_.sinceId, maxArticleId_);
     state_.lastSync = options_.now;
+    if (recentTop_ > 0) state_.recentTop = recentTop_;
     state_.tree = remote_;
     return state_.Save();
   }
@@ -395,6 +404,7 @@ class SyncRun {
   std::map<int, FeedWork> feeds_;
   long long pushedSeq_ = 0;
   long long maxArticleId_ = 0;
+  long long recentTop_ = 0;
 };
 
 }  // namespace

@@ -67,8 +67,10 @@ class SyncService {
                                        std::vector<RemoteArticle>& articles) = 0;
   // The unread articles of one feed, or of all feeds with `feedId` 0.
   virtual std::string GetUnreadArticles(int feedId, std::vector<RemoteArticleRef>& articles) = 0;
-  // Articles the server has seen read within about the last day, newest first.
-  virtual std::string GetRecentlyRead(std::vector<RemoteArticleRef>& articles) = 0;
+  // Articles the server has seen read within about the last day, the latest read first, down to
+  // (without) `knownTopId`, the latest of the last sync's (0: all of them).
+  virtual std::string GetRecentlyRead(long long knownTopId,
+                                      std::vector<RemoteArticleRef>& articles) = 0;
   // Whether `feedId` has an article above `articleId`.
   virtual std::string HasArticlesAfter(int feedId, long long articleId, bool& has) = 0;
   virtual std::string SetRead(const std::vector<long long>& articleIds, bool read) = 0;

@@ -29,6 +29,8 @@ std::string SyncState::Load(const std::string& account, SyncState& state) {
   if (doc.is_null() || doc.value("account", "") != account) return std::string();
   const nlohmann::json& since = doc["sinceId"];
   state.sinceId = since.is_number_integer() ? since.get<long long>() : 0;
+  const nlohmann::json& top = doc["recentTop"];
+  state.recentTop = top.is_number_integer() ? top.get<long long>() : 0;
   const nlohmann::json& last = doc["lastSync"];
   state.lastSync = last.is_number_integer() ? static_cast<std::time_t>(last.get<long long>()) : 0;
   if (doc["categories"].is_object()) {
@@ -64,6 +66,7 @@ std::string SyncState::Save() const {
                        {{"account", account},
                         {"sinceId", sinceId},
                         {"lastSync", static_cast<long long>(lastSync)},
+                        {"recentTop", recentTop},
                         {"categories", std::move(categories)},
                         {"feeds", std::move(feeds)}});
 }

@@ -4,6 +4,7 @@
 //
 //   {"format": "Gleanpost sync state 1", "account": "<user>@<server>",
 //    "sinceId": <largest article id taken>, "lastSync": <seconds since 1970>,
+//    "recentTop": <the article on top of the server's recently read list>,
 //    "categories": {"<id>": "<title>", ...},
 //    "feeds": {"<id>": {"title": "...", "url": "...", "cat": <category id>}, ...}}
 //
@@ -22,6 +23,7 @@ struct SyncState {
   std::string account;
   long long sinceId = 0;
   std::time_t lastSync = 0;  // 0: never
+  long long recentTop = 0;   // the latest read article the last sync saw there
   RemoteTree tree;           // without unread counts
 
   // Error text (code page); a missing file, or one of another account, is a fresh state.

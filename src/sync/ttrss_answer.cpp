@@ -76,10 +76,11 @@ bool Flag(const json& row, const char* name, bool fallback) {
 
 std::string ReadEnvelope(const std::string& answer, json& content, std::string& apiError) {
   apiError.clear();
-  const std::string text = Trim(answer);
-  if (text.empty()) return Cp("服务器没有应答任何内容。") + sync_texts::NotTtRss();
-  if (text[0] != '{' && text[0] != '[') return sync_texts::NotTtRss();
-  const json doc = json::parse(text, nullptr, /*allow_exceptions=*/false);
+  // The answer may be megabytes: looked at where it starts, parsed where it lies.
+  const size_t start = answer.find_first_not_of(" \t\r\n");
+  if (start == std::string::npos) return Cp("服务器没有应答任何内容。") + sync_texts::NotTtRss();
+  if (answer[start] != '{' && answer[start] != '[') return sync_texts::NotTtRss();
+  json doc = json::parse(answer, nullptr, /*allow_exceptions=*/false);
   if (doc.is_discarded()) {
     // Something that began as JSON and does not end as it: cut short on the way.
     return sync_texts::Truncated();
@@ -88,7 +89,7 @@ std::string ReadEnvelope(const std::string& answer, json& content, std::string& 
     return sync_texts::NotTtRss();
   long long status = 0;
   if (!ReadNumber(doc["status"], status)) return sync_texts::NotANumber("status");
-  content = doc["content"];
+  content = std::move(doc["content"]);
   if (status == 0) return std::string();
   apiError = content.is_object() ? Text(content, "error") : std::string();
   if (apiError.empty()) apiError = "UNKNOWN";
@@ -161,9 +162,9 @@ std::string ReadCategories(const json& content, std::vector<RemoteCategory>& cat
   return std::string();
 }
 
-std::string ReadArticles(const json& content, std::vector<RemoteArticle>& articles) {
+std::string ReadArticles(json& content, std::vector<RemoteArticle>& articles) {
   if (!content.is_array()) return sync_texts::BadShape();
-  for (const json& row : content) {
+  for (json& row : content) {
     if (!row.is_object()) return sync_texts::BadShape();
     RemoteArticle article;
     long long updated = 0;
@@ -175,7 +176,10 @@ std::string ReadArticles(const json& content, std::vector<RemoteArticle>& articl
     article.updated = updated;
     article.title = Text(row, "title");
     article.link = Text(row, "link");
-    article.content = Text(row, "content");
+    // The content is most of the answer: moved out, not copied.
+    const auto body = row.find("content");
+    if (body != row.end() && body->is_string())
+      article.content = std::move(body->get_ref<std::string&>());
     article.author = Text(row, "author");
     article.comments = Text(row, "comments_link");
     article.unread = Flag(row, "unread", true);

@@ -27,8 +27,8 @@ std::string ReadApiLevel(const nlohmann::json& content, int& level);
 std::string ReadFeeds(const nlohmann::json& content, std::vector<RemoteFeed>& feeds);
 // getCategories: the real categories (ids above 0).
 std::string ReadCategories(const nlohmann::json& content, std::vector<RemoteCategory>& categories);
-// getHeadlines with content.
-std::string ReadArticles(const nlohmann::json& content, std::vector<RemoteArticle>& articles);
+// getHeadlines with content (taken out of `content`).
+std::string ReadArticles(nlohmann::json& content, std::vector<RemoteArticle>& articles);
 // getHeadlines, ids and feeds only.
 std::string ReadArticleRefs(const nlohmann::json& content, std::vector<RemoteArticleRef>& refs);
 // subscribeToFeed's status: the feed's id, or the reason it was refused.

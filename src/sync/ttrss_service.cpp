@@ -91,7 +91,8 @@ std::string TtRssService::GetTree(RemoteTree& tree) {
 }
 
 template <typename Row, typename Reader>
-std::string TtRssService::Headlines(json request, std::vector<Row>& rows, Reader read) {
+std::string TtRssService::Headlines(json request, std::vector<Row>& rows, Reader read,
+                                    bool (*done)(std::vector<Row>&, long long), long long stopAt) {
   request["op"] = "getHeadlines";
   request["limit"] = kPageSize;
   for (int page = 0; page < kMaxPages; ++page) {
@@ -103,6 +104,7 @@ std::string TtRssService::Headlines(json request, std::vector<Row>& rows, Reader
     error = read(content, rows);
     if (!error.empty()) return error;
     if (rows.size() - before < static_cast<size_t>(kPageSize)) return std::string();
+    if (done && done(rows, stopAt)) return std::string();
   }
   return sync_texts::TooManyPages();
 }
@@ -130,12 +132,30 @@ std::string TtRssService::GetUnreadArticles(int feedId, std::vector<RemoteArticl
   return error;
 }
 
-std::string TtRssService::GetRecentlyRead(std::vector<RemoteArticleRef>& articles) {
+namespace {
+
+// Cuts the list at the article the last sync saw on top: below it lies what it saw already.
+bool CutAtKnownTop(std::vector<RemoteArticleRef>& refs, long long knownTopId) {
+  if (knownTopId <= 0) return false;
+  for (size_t i = 0; i < refs.size(); ++i) {
+    if (refs[i].id == knownTopId) {
+      refs.resize(i);
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string TtRssService::GetRecentlyRead(long long knownTopId,
+                                          std::vector<RemoteArticleRef>& articles) {
   articles.clear();
-  // -6: "recently read", the articles read within the last day.
+  // -6: "recently read", the articles read within the last day, the latest read first.
   std::string error =
       Headlines({{"feed_id", -6}, {"view_mode", "all_articles"}, {"show_content", false}}, articles,
-                ReadArticleRefs);
+                ReadArticleRefs, CutAtKnownTop, knownTopId);
+  if (error.empty()) CutAtKnownTop(articles, knownTopId);
   if (!error.empty()) articles.clear();
   return error;
 }

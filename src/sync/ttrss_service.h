@@ -27,7 +27,8 @@ class TtRssService : public SyncService {
   std::string GetArticlesSince(int feedId, long long sinceId,
                                std::vector<RemoteArticle>& articles) override;
   std::string GetUnreadArticles(int feedId, std::vector<RemoteArticleRef>& articles) override;
-  std::string GetRecentlyRead(std::vector<RemoteArticleRef>& articles) override;
+  std::string GetRecentlyRead(long long knownTopId,
+                              std::vector<RemoteArticleRef>& articles) override;
   std::string HasArticlesAfter(int feedId, long long articleId, bool& has) override;
   std::string SetRead(const std::vector<long long>& articleIds, bool read) override;
   std::string MarkFeedRead(int feedId) override;
@@ -47,9 +48,10 @@ class TtRssService : public SyncService {
   // error other than `tolerated` is turned into its message.
   std::string Call(nlohmann::json request, nlohmann::json& content,
                    const char* tolerated = nullptr);
-  // getHeadlines page after page until a short one.
+  // getHeadlines page after page until a short one, or one `done` says ends the list.
   template <typename Row, typename Reader>
-  std::string Headlines(nlohmann::json request, std::vector<Row>& rows, Reader read);
+  std::string Headlines(nlohmann::json request, std::vector<Row>& rows, Reader read,
+                        bool (*done)(std::vector<Row>&, long long) = nullptr, long long stopAt = 0);
 
   std::unique_ptr<ApiTransport> transport_;
   SyncAccount account_;

@@ -35,7 +35,7 @@ class StandInService : public SyncService {
   std::string GetTree(RemoteTree&) override { return ""; }
   std::string GetArticlesSince(int, long long, std::vector<RemoteArticle>&) override { return ""; }
   std::string GetUnreadArticles(int, std::vector<RemoteArticleRef>&) override { return ""; }
-  std::string GetRecentlyRead(std::vector<RemoteArticleRef>&) override { return ""; }
+  std::string GetRecentlyRead(long long, std::vector<RemoteArticleRef>&) override { return ""; }
   std::string HasArticlesAfter(int, long long, bool&) override { return ""; }
   std::string SetRead(const std::vector<long long>&, bool) override { return ""; }
   std::string MarkFeedRead(int) override { return ""; }

@@ -72,7 +72,8 @@ TEST(TtRssAnswer, HeadlinesNeedNumericIdsAndKnownShapes) {
   };
   for (const RowsCase& c : cases) {
     std::vector<RemoteArticle> articles;
-    const std::string error = Utf8(ReadArticles(nlohmann::json::parse(c.content), articles));
+    nlohmann::json content = nlohmann::json::parse(c.content);
+    const std::string error = Utf8(ReadArticles(content, articles));
     if (*c.error) {
       EXPECT_NE(error.find(c.error), std::string::npos) << c.content << " -> " << error;
     } else {
@@ -84,13 +85,12 @@ TEST(TtRssAnswer, HeadlinesNeedNumericIdsAndKnownShapes) {
 
 TEST(TtRssAnswer, ArticleFieldsAndFlags) {
   std::vector<RemoteArticle> articles;
-  ASSERT_EQ(ReadArticles(nlohmann::json::parse(
-                             "[{\"id\":7,\"feed_id\":3,\"unread\":false,\"title\":\"标题\","
-                             "\"link\":\"http://a/1\",\"content\":\"<p>x</p>\",\"author\":null,"
-                             "\"comments_link\":\"http://a/1#c\",\"updated\":1797933600},"
-                             "{\"id\":8,\"feed_id\":3,\"unread\":\"t\"}]"),
-                         articles),
-            "");
+  nlohmann::json content = nlohmann::json::parse(
+      "[{\"id\":7,\"feed_id\":3,\"unread\":false,\"title\":\"标题\","
+      "\"link\":\"http://a/1\",\"content\":\"<p>x</p>\",\"author\":null,"
+      "\"comments_link\":\"http://a/1#c\",\"updated\":1797933600},"
+      "{\"id\":8,\"feed_id\":3,\"unread\":\"t\"}]");
+  ASSERT_EQ(ReadArticles(content, articles), "");
   ASSERT_EQ(articles.size(), 2u);
   EXPECT_EQ(articles[0].id, 7);
   EXPECT_EQ(articles[0].feedId, 3);
