@@ -134,7 +134,7 @@ int AccountSet(CliArgs& args) {
   const std::unique_ptr<SecretStore> store = OpenStore();
   error = WriteSyncSecrets(*store, account, secrets);
   if (!error.empty()) return Fail(error);
-  if (store->IsFallback())
+  if (store->IsFallback() && TakeSecretFallbackNotice(profile))
     std::cerr << AnsiToUtf8(SecretFallbackNotice(FileSecretStore::DefaultPath())) << "\n";
   // The old passwords serve nothing any more; the new ones are already kept.
   if (other) {

@@ -14,6 +14,7 @@
 #include "platform/code_page.h"
 #include "platform/folder_lock.h"
 #include "platform/paths.h"
+#include "platform/profile.h"
 #include "platform/text.h"
 
 namespace {
@@ -40,6 +41,12 @@ std::string SecretFallbackNotice(const std::string& filePath) {
       "没有找到桌面的密钥服务（Secret Service），密码保存在状态文件夹的文件“%s”中，"
       "只有您本人可以读取。",
       filePath);
+}
+
+bool TakeSecretFallbackNotice(Profile& profile) {
+  if (profile.GetProfileInt("Secrets", "FallbackNoticeShown", 0) != 0) return false;
+  profile.WriteProfileInt("Secrets", "FallbackNoticeShown", 1);
+  return true;
 }
 
 FileSecretStore::FileSecretStore(std::string path) : path_(std::move(path)) {}

@@ -28,3 +28,8 @@ class SecretStore {
 
 // What the user is told, once, when passwords go to the file (code page).
 std::string SecretFallbackNotice(const std::string& filePath);
+
+class Profile;
+// True the first time it is asked for a profile, and never again: whether the notice is still
+// to be shown. Kept as [Secrets] FallbackNoticeShown.
+bool TakeSecretFallbackNotice(Profile& profile);

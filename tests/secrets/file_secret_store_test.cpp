@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/paths.h"
+#include "platform/profile.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -80,6 +81,28 @@ TEST_F(FileSecretStoreTest, FolderThatCannotHoldTheFileIsAnError) {
   bool found = true;
   EXPECT_NE(store.Read("a", secret, found), "");
   EXPECT_FALSE(found);
+}
+
+class CountingProfile : public Profile {
+ public:
+  int GetProfileInt(const std::string&, const std::string&, int defaultValue) override {
+    return stored ? value : defaultValue;
+  }
+  bool WriteProfileInt(const std::string&, const std::string&, int v) override {
+    stored = true;
+    value = v;
+    return true;
+  }
+  bool stored = false;
+  int value = 0;
+};
+
+TEST(SecretFallbackNotice, IsToldOnceAndNamesTheFile) {
+  CountingProfile profile;
+  EXPECT_TRUE(TakeSecretFallbackNotice(profile));
+  EXPECT_FALSE(TakeSecretFallbackNotice(profile));
+  EXPECT_FALSE(TakeSecretFallbackNotice(profile));
+  EXPECT_NE(SecretFallbackNotice("/home/u/secrets").find("/home/u/secrets"), std::string::npos);
 }
 
 }  // namespace
