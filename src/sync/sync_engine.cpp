@@ -133,7 +133,6 @@ class SyncRun {
       error = service_.HasArticlesAfter(e.feedId, e.upTo, newer);
       if (error.empty() && !newer) error = service_.MarkFeedRead(e.feedId);
       if (!error.empty()) return error;
-      sent();
       if (!newer) {
         FeedWork& work = Feed(e.feedId);
         for (IndexedArticle& a : work.index.articles)
@@ -141,6 +140,7 @@ class SyncRun {
         work.index.extraUnread = 0;
         work.indexChanged = true;
       }
+      sent();
     }
     error = flush();
     if (error.empty()) sent();
