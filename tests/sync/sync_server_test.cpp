@@ -284,6 +284,23 @@ TEST_F(SyncServerTest, ArchivedArticlesOfNoFeedAreLeftAside) {
   EXPECT_EQ(Tree().entries.size(), 1u);
 }
 
+// Deleting a synced channel here unsubscribes it there at the next sync, which therefore does
+// not bring it back.
+TEST_F(SyncServerTest, ChannelDeletedHereIsUnsubscribedThere) {
+  const std::string url = ttrss::PutFeed(
+      "deleted.xml", ttrss::RssFeed("删", {{"删一", "http://198.51.100.2/deleted/1", "", "", ""}}));
+  const int feed = Phone(user_).Subscribe(url);
+  ttrss::Update(user_);
+  SetAccount();
+  Sync();
+  const CliRun removed = Cli({"remove", std::to_string(FileIndex(Tree(), url))});
+  ASSERT_EQ(removed.code, 0) << removed.err;
+  const CliRun run = Sync();
+  EXPECT_NE(run.out.find("发送本地更改 1 项"), std::string::npos) << run.out;
+  EXPECT_EQ(ttrss::Sql("select count(*) from ttrss_feeds where id = " + std::to_string(feed)), "0");
+  EXPECT_EQ(Tree().entries.size(), 0u);
+}
+
 TEST_F(SyncServerTest, AccountCommandsKeepThePasswordOffTheirOutput) {
   struct Case {
     std::vector<std::string> args;
