@@ -64,8 +64,7 @@ class SyncRun {
   }
 
   std::string Begin() {
-    std::string error = SyncState::Load(options_.account, state_);
-    if (!error.empty()) return error;
+    SyncState::Load(options_.account, state_);
     return service_.Login();
   }
 

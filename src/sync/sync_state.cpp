@@ -20,13 +20,12 @@ int IntOr(const nlohmann::json& value, int fallback) {
 
 std::string SyncState::Path() { return SyncDir() + "state.json"; }
 
-std::string SyncState::Load(const std::string& account, SyncState& state) {
+void SyncState::Load(const std::string& account, SyncState& state) {
   state = SyncState();
   state.account = account;
   nlohmann::json doc;
-  std::string error = ReadJsonFile(Path(), kFormat, doc);
-  if (!error.empty()) return error;
-  if (doc.is_null() || doc.value("account", "") != account) return std::string();
+  if (!ReadJsonFile(Path(), kFormat, doc).empty()) return;
+  if (doc.is_null() || doc.value("account", "") != account) return;
   const nlohmann::json& since = doc["sinceId"];
   state.sinceId = since.is_number_integer() ? since.get<long long>() : 0;
   const nlohmann::json& top = doc["recentTop"];
@@ -52,7 +51,6 @@ std::string SyncState::Load(const std::string& account, SyncState& state) {
       if (feed.id > 0) state.tree.feeds.push_back(std::move(feed));
     }
   }
-  return std::string();
 }
 
 std::string SyncState::Save() const {

@@ -26,8 +26,9 @@ struct SyncState {
   long long recentTop = 0;   // the latest read article the last sync saw there
   RemoteTree tree;           // without unread counts
 
-  // Error text (code page); a missing file, or one of another account, is a fresh state.
-  static std::string Load(const std::string& account, SyncState& state);
+  // A missing or damaged file, or one of another account, is a fresh state: the next sync takes
+  // everything again (merged by link, nothing is lost).
+  static void Load(const std::string& account, SyncState& state);
   std::string Save() const;
   static std::string Path();
 };

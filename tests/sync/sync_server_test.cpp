@@ -196,6 +196,25 @@ TEST_F(SyncServerTest, SyncWithNothingNewWritesNothingAndAsksLittle) {
   EXPECT_EQ(before, after);
 }
 
+// A damaged state of the sync is a fresh start: everything is taken again, merged by link, and
+// the marks made here since stay.
+TEST_F(SyncServerTest, DamagedSyncStateStartsOverAndKeepsEverything) {
+  const std::string url = ttrss::PutFeed(
+      "damaged.xml", ttrss::RssFeed("坏", {{"坏一", "http://198.51.100.2/damaged/1", "", "", ""},
+                                           {"坏二", "http://198.51.100.2/damaged/2", "", "", ""}}));
+  Phone(user_).Subscribe(url);
+  ttrss::Update(user_);
+  SetAccount();
+  Sync();
+  const std::string state = ReadFileBytes(home_.File("Sync/state.json"));
+  WriteFileBytes(home_.File("Sync/state.json"), state.substr(0, state.size() / 2));
+  const CliRun run = Sync();
+  EXPECT_NE(run.out.find("同步完成"), std::string::npos) << run.out << run.err;
+  const ChannelTree tree = Tree();
+  ASSERT_EQ(tree.entries.size(), 1u);
+  EXPECT_EQ(Stored(url).GetItemCount(), 2);
+}
+
 TEST_F(SyncServerTest, ChangesMadeOnTheServerAreFollowedAndLocalRenamesStay) {
   const int tech = ttrss::AddCategory(user_, "科技");
   const int old = ttrss::AddCategory(user_, "旧");
