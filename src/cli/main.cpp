@@ -13,6 +13,7 @@
 #include "cli/opml_commands.h"
 #include "cli/search_command.h"
 #include "cli/subscribe_commands.h"
+#include "cli/sync_commands.h"
 #include "cli/tree_commands.h"
 #include "fetch/download.h"
 #include "platform/paths.h"
@@ -64,6 +65,11 @@ const char kHelp[] =
     "  import-opml FILE       把 OPML 文件中的频道加入 config.xml (阅读器运行时不可用);\n"
     "                         更新间隔与保存条数取自阅读器的设置\n"
     "  export-opml [FILE]     把频道树导出为 OPML 2.0 (没有 FILE 时写到标准输出)\n"
+    "  account show | account set URL USER [--insecure] [--http-user NAME] | account remove\n"
+    "                         同步账户 (Tiny Tiny RSS): 密码从标准输入读取 (有 --http-user\n"
+    "                         时第二行为HTTP认证密码), 保存在桌面的密钥环中; --insecure\n"
+    "                         允许不加密的 http:// 连接\n"
+    "  sync                   与同步账户同步频道、条目与已读标记 (阅读器运行时不可用)\n"
     "\n"
     "参数按 UTF-8 读取, 输出为 UTF-8。成功时退出码为 0, 失败为 1, 命令行有误为 2。\n";
 
@@ -88,6 +94,8 @@ const std::map<std::string, Command>& Commands() {
       {"mark-unread", CmdMarkUnread},
       {"import-opml", CmdImportOpml},
       {"export-opml", CmdExportOpml},
+      {"account", CmdAccount},
+      {"sync", CmdSync},
   };
   return commands;
 }

@@ -8,6 +8,7 @@
 #include <strings.h>
 
 #include "cli/group_arg.h"
+#include "cli/state_folder_lock.h"
 #include "fetch/download.h"
 #include "platform/code_page.h"
 #include "platform/paths.h"
@@ -20,6 +21,7 @@
 #include "store/group_path.h"
 #include "store/http_validators.h"
 #include "store/rss_doc.h"
+#include "sync/sync_journal.h"
 
 namespace {
 
@@ -40,19 +42,6 @@ int Usage(const std::string& synopsis) {
 int Fail(const std::string& codePageText, int code = 1) {
   std::cerr << AnsiToUtf8(codePageText) << "\n";
   return code;
-}
-
-// The state folder's lock for the whole command: the reader's own, so neither a reader nor
-// another of these commands changes the tree meanwhile.
-bool LockStateFolder(ReaderLock& lock) {
-  const std::string dir = GetAppDir();
-  EnsureDirectory(GetDataDir());
-  if (IsReaderRunning(dir) || !lock.Acquire(dir)) {
-    std::cerr << "砾舟RSS阅读器正在使用状态文件夹 " << dir
-              << "（或另一个命令正在修改它）；请先退出阅读器，频道树没有改变。\n";
-    return false;
-  }
-  return true;
 }
 
 // A channel's node and the list that holds it, found by the channel's index in file order.
@@ -228,6 +217,12 @@ int CmdRemove(CliArgs& args) {
     return 1;
   }
   const ChannelEntry entry = tree.entries[static_cast<size_t>(index)];
+  // A channel of the sync account: the server unsubscribes at the next sync.
+  const std::string journalError = RecordSyncedUnsubscribe(entry);
+  if (!journalError.empty()) {
+    std::cerr << AnsiToUtf8(journalError) << "\n";
+    return 1;
+  }
   found.siblings->erase(found.siblings->begin() + static_cast<long>(found.position));
   // config.xml first, as the reader does: a channel is never listed without its data file.
   if (!SaveTree(tree)) return 1;

@@ -28,6 +28,9 @@ struct ChannelEntry {
   // The data file's modification time (ns) when the counts above were taken from it; 0: the
   // counts came from config.xml. Not stored.
   long long nCountsFileTime = 0;
+  // The feed's id on the sync account's server when the channel comes from it (0: a channel of
+  // this reader only); negative when the server no longer has that feed, whose channel is kept.
+  int nSyncFeedId = 0;
 };
 
 // The encoding choices a channel offers, in the order they are shown: the label (UTF-8) and

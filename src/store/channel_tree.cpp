@@ -13,6 +13,8 @@
 //           <TTU>60</TTU>
 //           <MaxNewsNum>500</MaxNewsNum>
 //           <encoding>UTF-8</encoding>         only when the channel's choice is not automatic
+//           <syncFeedId>12</syncFeedId>        only for a channel of the sync account: its feed's
+//                                              id on the server (negative: gone from the server)
 //         </channel>
 //       </folder>
 //     </tree>
@@ -21,7 +23,7 @@
 // Reading: element names match exactly; a channel's seven children may come in any order and
 // each may be missing (its initial value stays); numbers are read the way atoi reads them;
 // unknown elements are skipped with their contents (so readers that know only the seven skip
-// <encoding>, and ours keep its value as written).
+// <encoding> and <syncFeedId>, and ours keep their values as written).
 
 #include "channel_tree.h"
 
@@ -76,6 +78,7 @@ ChannelEntry ReadChannel(const TiXmlElement& element) {
   if (ChildValue(element, "TTU", value)) entry.nTTU = AtoiValue(value);
   if (ChildValue(element, "MaxNewsNum", value)) entry.nMaxNewsNum = AtoiValue(value);
   if (ChildValue(element, "encoding", value)) entry.strEncoding = value;
+  if (ChildValue(element, "syncFeedId", value)) entry.nSyncFeedId = AtoiValue(value);
   return entry;
 }
 
@@ -139,6 +142,8 @@ void WriteNodes(const std::vector<ChannelTreeNode>& nodes, const ChannelEntries&
     AppendTextChild(out, inner, "TTU", std::to_string(entry.nTTU));
     AppendTextChild(out, inner, "MaxNewsNum", std::to_string(entry.nMaxNewsNum));
     if (!entry.strEncoding.empty()) AppendTextChild(out, inner, "encoding", entry.strEncoding);
+    if (entry.nSyncFeedId != 0)
+      AppendTextChild(out, inner, "syncFeedId", std::to_string(entry.nSyncFeedId));
     out += indent + "</channel>\n";
   }
 }

@@ -22,13 +22,6 @@
 
 namespace {
 
-template <typename T>
-T* Child(QWidget& dialog, const char* name) {
-  T* child = dialog.findChild<T*>(QString::fromLatin1(name));
-  if (!child) qFatal("no control %s", name);
-  return child;
-}
-
 QLineEdit* Edit(QWidget& dialog, const char* name) { return Child<QLineEdit>(dialog, name); }
 
 const QString kLimitMessage = QStringLiteral("请输入一个介于 10 和 1000 之间的整数。");

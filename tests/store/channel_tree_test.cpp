@@ -112,6 +112,27 @@ TEST_F(ChannelTreeTest, EncodingChoiceIsWrittenLastAndOnlyWhenChosen) {
   EXPECT_EQ(written.find("<encoding>"), written.rfind("<encoding>"));
 }
 
+// A synced channel carries its server feed id (negative once the server lost the feed); a
+// channel of this reader only is written without the element, as before.
+TEST_F(ChannelTreeTest, SyncFeedIdIsWrittenOnlyForSyncedChannels) {
+  ChannelTree tree;
+  for (const int id : {12, -7, 0}) {
+    ChannelEntry entry;
+    entry.strLink = "http://a/" + std::to_string(id);
+    entry.nSyncFeedId = id;
+    tree.AddChannel(entry);
+  }
+  const ChannelTree back = RoundTrip(tree);
+  ASSERT_EQ(back.entries.size(), 3u);
+  EXPECT_EQ(back.entries[0].nSyncFeedId, 12);
+  EXPECT_EQ(back.entries[1].nSyncFeedId, -7);
+  EXPECT_EQ(back.entries[2].nSyncFeedId, 0);
+  const std::string written = ReadFileBytes(Path());
+  EXPECT_NE(written.find("<syncFeedId>12</syncFeedId>"), std::string::npos) << written;
+  EXPECT_NE(written.find("<syncFeedId>-7</syncFeedId>"), std::string::npos) << written;
+  EXPECT_EQ(written.find("<syncFeedId>0"), std::string::npos) << written;
+}
+
 TEST_F(ChannelTreeTest, NestedGroupsAndTopLevelChannelsKeepTheirPlaces) {
   ChannelTree tree = Read(
       Config("<channel><link>top</link></channel>"
