@@ -108,6 +108,9 @@ TEST_F(SaveReadFlagsTest, EachItemKeepsItsOwnFlag) {
     shown.MarkRead(3);
     ASSERT_EQ(SaveReadFlags(shown), "");
     EXPECT_EQ(Summary(OnDisk()), "a- b+ c- d+ ");
+    // A search row names its item by key, so marking c there leaves its twins alone.
+    ASSERT_EQ(MarkStoredItems(kUrl, {ItemKey(c.items[2])}, 1), "");
+    EXPECT_EQ(Summary(OnDisk()), "a- b+ c+ d+ ");
   }
 }
 
