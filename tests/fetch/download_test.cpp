@@ -205,6 +205,40 @@ TEST_F(DownloadTest, StalledServersAreGivenUp) {
   }
 }
 
+// A server that keeps sending, only too slowly, meets the whole-transfer limit, and the answer
+// says so; one that stops sending meets the low-speed limit, which names no limit.
+TEST_F(DownloadTest, TheWholeTransferHasALimitItsFailureNames) {
+  DownloadLimits limits = GetDownloadLimits();
+  limits.totalTimeoutSeconds = 1;
+  limits.lowSpeedSeconds = 1;
+  SetDownloadLimits(limits);
+  HttpTestServer::Response dripping;  // ten bytes a second, for a minute and a half
+  dripping.body = Body(900);
+  dripping.blockSize = 1;
+  dripping.pauseMs = 100;
+  dripping.headerPauseMs = 0;
+  server_.Serve("/dripping", dripping);
+  HttpTestServer::Response halfway;  // headers, then nothing
+  halfway.body = Body(3000);
+  halfway.blockSize = 1000;
+  halfway.headerPauseMs = 60000;
+  server_.Serve("/halfway", halfway);
+  limits.totalTimeoutSeconds = 30;
+  const struct {
+    const char* path;
+    long total;
+    long named;
+  } cases[] = {{"/dripping", 1, 1}, {"/halfway", 30, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    limits.totalTimeoutSeconds = c.total;
+    SetDownloadLimits(limits);
+    DownloadAnswer answer;
+    EXPECT_EQ(DownloadUrl(server_.Url(c.path), out_, nullptr, DownloadRequest(), answer), 0);
+    EXPECT_EQ(answer.transferLimitSeconds, c.named);
+  }
+}
+
 TEST_F(DownloadTest, OpenLengthFailureKeepsTheBlocksReceived) {
   HttpTestServer::Response r;
   r.announceLength = false;
