@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "cli/doc_json.h"
+#include "cli/state_folder.h"
 #include "fetch/download.h"
 #include "fetch/item_time.h"
 #include "platform/code_page.h"
@@ -84,6 +85,7 @@ int CmdParse(CliArgs& args) {
   if (!error.empty()) return Fail(error);
   if (save) {
     EnsureDirectory(GetDataDir());
+    KeepUnreadableDataFile(DataFilePath(doc.m_strUrl));
     error = doc.Save();
     if (!error.empty()) return Fail(error);
   }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/state_folder.h"
 #include "platform/code_page.h"
 #include "search/search_engine.h"
 #include "store/channel_tree.h"
@@ -72,7 +73,8 @@ int CmdSearch(CliArgs& args) {
     if (word.rfind("--", 0) == 0) return Usage();
   if (!fromOk || !toOk) return Refuse("无效的日期 (YYYY-MM-DD, 1970 至 2038 年)");
 
-  const ChannelTree tree = LoadChannelTree(ChannelTreePath());
+  ChannelTree tree;
+  if (!ReadTreeForCommand(tree)) return 1;
   std::vector<int> chosen;
   if (byChannel) {
     int index = -1;
@@ -97,8 +99,9 @@ int CmdSearch(CliArgs& args) {
 
   const SearchResult result = RunSearch(tree.entries, values, chosen);
   for (const SearchRow& row : result.rows) {
-    std::cout << AnsiToUtf8(row.strChannel) << '\t' << AnsiToUtf8(row.strTime) << '\t'
-              << AnsiToUtf8(row.item.m_strTitle) << '\t' << AnsiToUtf8(row.item.m_strLink) << '\n';
+    std::cout << LineField(AnsiToUtf8(row.strChannel)) << '\t' << LineField(AnsiToUtf8(row.strTime))
+              << '\t' << LineField(AnsiToUtf8(row.item.m_strTitle)) << '\t'
+              << LineField(AnsiToUtf8(row.item.m_strLink)) << '\n';
   }
   std::cout.flush();
   if (!result.strWarning.empty()) std::cerr << AnsiToUtf8(result.strWarning) << "\n";

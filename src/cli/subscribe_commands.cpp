@@ -7,6 +7,7 @@
 
 #include <strings.h>
 
+#include "cli/state_folder.h"
 #include "fetch/download.h"
 #include "platform/code_page.h"
 #include "platform/paths.h"
@@ -17,6 +18,7 @@
 #include "store/data_file_name.h"
 #include "store/http_validators.h"
 #include "store/rss_doc.h"
+#include "store/store_texts.h"
 
 namespace {
 
@@ -37,19 +39,6 @@ int Usage(const std::string& synopsis) {
 int Fail(const std::string& codePageText, int code = 1) {
   std::cerr << AnsiToUtf8(codePageText) << "\n";
   return code;
-}
-
-// The state folder's lock for the whole command: the reader's own, so neither a reader nor
-// another of these commands changes the tree meanwhile.
-bool LockStateFolder(ReaderLock& lock) {
-  const std::string dir = GetAppDir();
-  EnsureDirectory(GetDataDir());
-  if (IsReaderRunning(dir) || !lock.Acquire(dir)) {
-    std::cerr << "砾舟RSS阅读器正在使用状态文件夹 " << dir
-              << "（或另一个命令正在修改它）；请先退出阅读器，频道树没有改变。\n";
-    return false;
-  }
-  return true;
 }
 
 // A channel's node and the list that holds it, found by the channel's index in file order.
@@ -110,12 +99,6 @@ bool EncodingChoiceValue(const std::string& name, std::string& value) {
   return false;
 }
 
-bool SaveTree(const ChannelTree& tree) {
-  if (SaveChannelTree(tree, ChannelTreePath())) return true;
-  std::cerr << "无法写入 " << ChannelTreePath() << "\n";
-  return false;
-}
-
 }  // namespace
 
 int CmdAdd(CliArgs& args) {
@@ -144,10 +127,13 @@ int CmdAdd(CliArgs& args) {
     std::cerr << "请输入一个介于 10 和 1000 之间的整数。\n";
     return 2;
   }
+  if (HasControlChars(name) || HasControlChars(group))
+    return Fail(store_texts::NameHasControlChars(), 2);
 
   ReaderLock lock;
   if (!LockStateFolder(lock)) return 1;
-  ChannelTree tree = LoadChannelTree(ChannelTreePath());
+  ChannelTree tree;
+  if (!ReadTreeForCommand(tree)) return 1;
 
   std::string address = Trim(FromArg(args.Rest()[0]));
   if (address.empty()) return Fail(Utf8ToAnsi("频道地址不能为空，请重新输入！", true));
@@ -170,6 +156,7 @@ int CmdAdd(CliArgs& args) {
 
   // The data file first: config.xml never names a channel whose file is not there yet.
   doc.SetMaxItems(limit);
+  KeepUnreadableDataFile(DataFilePath(address));
   const std::string saveError = doc.Save();
   if (!saveError.empty()) return Fail(saveError);
 
@@ -189,11 +176,13 @@ int CmdAdd(CliArgs& args) {
   into->open = true;
   const int added = static_cast<int>(tree.entries.size());
   tree.AddChannel(entry, into);
-  if (!SaveTree(tree)) return 1;
+  if (!SaveTreeForCommand(tree)) return 1;
 
   int counted = 0;
-  std::cout << FileOrderIndex(tree.roots, added, counted) << "\t" << AnsiToUtf8(groupName) << "\t"
-            << AnsiToUtf8(ChannelLabel(entry)) << "\t" << AnsiToUtf8(address) << "\n";
+  std::cout << FileOrderIndex(tree.roots, added, counted) << "\t"
+            << LineField(AnsiToUtf8(groupName)) << "\t"
+            << LineField(AnsiToUtf8(ChannelLabel(entry))) << "\t" << LineField(AnsiToUtf8(address))
+            << "\n";
   return 0;
 }
 
@@ -201,7 +190,8 @@ int CmdRemove(CliArgs& args) {
   if (args.Rest().size() != 1) return Usage("remove INDEX");
   ReaderLock lock;
   if (!LockStateFolder(lock)) return 1;
-  ChannelTree tree = LoadChannelTree(ChannelTreePath());
+  ChannelTree tree;
+  if (!ReadTreeForCommand(tree)) return 1;
   int index = -1;
   Found found;
   if (!TakeIndex(args.Rest()[0], tree, index) || !FindChannel(tree.roots, index, found)) {
@@ -211,14 +201,14 @@ int CmdRemove(CliArgs& args) {
   const ChannelEntry entry = tree.entries[static_cast<size_t>(index)];
   found.siblings->erase(found.siblings->begin() + static_cast<long>(found.position));
   // config.xml first, as the reader does: a channel is never listed without its data file.
-  if (!SaveTree(tree)) return 1;
+  if (!SaveTreeForCommand(tree)) return 1;
   const std::string path = DataFilePath(entry.strLink);
   {
     DataFileLock fileLock(path);
     std::remove(path.c_str());
     RemoveHttpValidators(entry.strLink);
   }
-  std::cout << "已删除频道 " << AnsiToUtf8(entry.strName) << "\n";
+  std::cout << "已删除频道 " << LineField(AnsiToUtf8(entry.strName)) << "\n";
   return 0;
 }
 
@@ -226,7 +216,8 @@ int CmdRename(CliArgs& args) {
   if (args.Rest().size() != 2) return Usage("rename INDEX NAME");
   ReaderLock lock;
   if (!LockStateFolder(lock)) return 1;
-  ChannelTree tree = LoadChannelTree(ChannelTreePath());
+  ChannelTree tree;
+  if (!ReadTreeForCommand(tree)) return 1;
   int index = -1;
   Found found;
   if (!TakeIndex(args.Rest()[0], tree, index) || !FindChannel(tree.roots, index, found)) {
@@ -235,6 +226,7 @@ int CmdRename(CliArgs& args) {
   }
   const std::string name = Trim(FromArg(args.Rest()[1]));
   if (name.empty()) return Fail(Utf8ToAnsi("频道名称不能为空。", true));
+  if (HasControlChars(name)) return Fail(store_texts::NameHasControlChars());
   ChannelEntry renamed = tree.entries[static_cast<size_t>(index)];
   renamed.strName = name;
   // As a rename in the tree: no label may equal another top-level node's.
@@ -248,7 +240,7 @@ int CmdRename(CliArgs& args) {
           Format(Utf8ToAnsi("频道组\"%s\"已经存在，请重新输入！", true).c_str(), label.c_str()));
   }
   tree.entries[static_cast<size_t>(index)].strName = name;
-  if (!SaveTree(tree)) return 1;
-  std::cout << AnsiToUtf8(label) << "\n";
+  if (!SaveTreeForCommand(tree)) return 1;
+  std::cout << LineField(AnsiToUtf8(label)) << "\n";
   return 0;
 }

@@ -32,13 +32,16 @@
 #include <fstream>
 #include <iterator>
 
+#include <unistd.h>
+
 #include <tinyxml.h>
 
 #include "platform/atomic_file.h"
 #include "platform/code_page.h"
 #include "platform/paths.h"
+#include "platform/text.h"
+#include "store/channel_tree_text.h"
 #include "store/xml_escape.h"
-#include "store/xml_nesting.h"
 
 namespace {
 
@@ -69,7 +72,7 @@ ChannelEntry ReadChannel(const TiXmlElement& element) {
   ChannelEntry entry;
   std::string value;
   if (ChildValue(element, "name", value)) entry.strName = Utf8ToAnsi(value, true);
-  if (ChildValue(element, "link", value)) entry.strLink = value;
+  if (ChildValue(element, "link", value)) entry.strLink = RestoreLinkBytes(value);
   if (ChildValue(element, "AllNewsNum", value)) entry.nAllNewsNum = AtoiValue(value);
   if (ChildValue(element, "UnReadNewsNum", value)) entry.nUnReadNewsNum = AtoiValue(value);
   if (ChildValue(element, "Selected", value)) entry.bSelected = AtoiValue(value);
@@ -165,13 +168,22 @@ ChannelTreeNode& ChannelTree::AddChannel(const ChannelEntry& entry, ChannelTreeN
   return siblings.back();
 }
 
-ChannelTree LoadChannelTree(const std::string& path) {
+ChannelTree LoadChannelTree(const std::string& path, ChannelTreeReading& reading) {
+  reading = ChannelTreeReading();
   ChannelTree tree;
   std::ifstream file(path, std::ios::binary);
-  if (!file) return tree;
+  if (!file) {
+    // Missing is no damage; there but unreadable (no permission, a folder) is.
+    reading.exists = access(path.c_str(), F_OK) == 0;
+    reading.damaged = reading.exists;
+    return tree;
+  }
+  reading.exists = true;
   std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  text.resize(std::char_traits<char>::length(text.c_str()));
-  if (!XmlDepthWithin(text)) return tree;
+  if (file.bad()) reading.damaged = true;
+  if (Trim(text).empty()) return tree;
+  const ChannelTreeTextRepairs repairs = RepairChannelTreeText(text);
+  if (!repairs.Whole()) reading.damaged = true;
   text.append(kPadding, '\0');
 
   // Whatever the library built before a fault is read, as it stands.
@@ -180,8 +192,14 @@ ChannelTree LoadChannelTree(const std::string& path) {
   doc.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
   const TiXmlElement* config = doc.FirstChildElement("config");
   const TiXmlElement* root = config ? config->FirstChildElement("tree") : nullptr;
+  if (doc.Error() || !root) reading.damaged = true;
   if (root) ReadNodes(*root, tree, nullptr);
   return tree;
+}
+
+ChannelTree LoadChannelTree(const std::string& path) {
+  ChannelTreeReading ignored;
+  return LoadChannelTree(path, ignored);
 }
 
 bool SaveChannelTree(const ChannelTree& tree, const std::string& path) {

@@ -1,5 +1,9 @@
 #include "data_file_name.h"
 
+#include <cerrno>
+
+#include <sys/stat.h>
+
 #include "platform/code_page.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -31,4 +35,11 @@ std::string DataFilePath(const std::string& url) {
     name.erase(0, cut);
   }
   return GetDataDir() + name;
+}
+
+bool MakeDataFolderOf(const std::string& dataFilePath) {
+  const std::string dir = DirectoryOf(dataFilePath);
+  struct stat st {};
+  if (stat(dir.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+  return mkdir(dir.c_str(), 0777) == 0 || errno == EEXIST;
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/code_page.h"
+
 namespace {
 
 // Double-byte GBK characters whose trail byte is an ASCII letter or mark.
@@ -92,3 +94,17 @@ TEST(NoCaseComparison, ComparesAsciiLettersWithoutCase) {
 }
 
 }  // namespace
+
+TEST(HasControlChars, FindsLineBreaksTabsAndTheOtherControlBytes) {
+  const struct {
+    std::string text;
+    bool control;
+  } cases[] = {
+      {"plain", false},     {Utf8ToAnsi("新闻 与 评论", true), false},
+      {"two\nlines", true}, {"a\ttab", true},
+      {"carriage\r", true}, {"bell\a", true},
+      {"delete\x7F", true}, {"", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(HasControlChars(c.text), c.control) << c.text;
+}
