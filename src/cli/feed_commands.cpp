@@ -2,9 +2,7 @@
 
 #include <climits>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <sstream>
 
 #include "cli/doc_json.h"
@@ -12,6 +10,7 @@
 #include "fetch/download.h"
 #include "fetch/item_time.h"
 #include "platform/code_page.h"
+#include "platform/file_read.h"
 #include "platform/paths.h"
 #include "store/data_file_name.h"
 #include "store/rss_doc.h"
@@ -47,10 +46,7 @@ bool ReadInput(const std::string& name, std::string& text) {
     text = buffer.str();
     return !std::cin.bad();
   }
-  std::ifstream file(name, std::ios::binary);
-  if (!file) return false;
-  text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  return !file.bad();
+  return ReadFileWhole(name, text) == FileRead::kRead;
 }
 
 void PrintDoc(const CRssDoc& doc) { std::cout << JsonText(DocToJson(doc)) << "\n"; }

@@ -9,20 +9,10 @@
 #include <unistd.h>
 
 #include "platform/atomic_file.h"
+#include "platform/file_read.h"
 #include "platform/paths.h"
 
 namespace {
-
-bool ReadAll(int fd, std::string& bytes) {
-  char block[65536];
-  for (;;) {
-    const ssize_t n = read(fd, block, sizeof block);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) return true;
-    bytes.append(block, static_cast<size_t>(n));
-  }
-}
 
 bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -46,13 +36,10 @@ std::string TimeSuffix() {
 }  // namespace
 
 std::string KeepCopyBeside(const std::string& path, const std::string& reason) {
-  const int in = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return std::string();
   struct stat st {};
   std::string bytes;
-  const bool read = fstat(in, &st) == 0 && S_ISREG(st.st_mode) && ReadAll(in, bytes);
-  close(in);
-  if (!read) return std::string();
+  if (stat(path.c_str(), &st) != 0 || ReadFileWhole(path, bytes) != FileRead::kRead)
+    return std::string();
 
   // Written under a name of our own first, then linked to its final name: link() never replaces
   // a file, so two copies made in the same second both survive.

@@ -18,7 +18,7 @@
 #include "platform/command_ids.h"
 #include "platform/paths.h"
 #include "platform/qt_text.h"
-#include "store/channel_tree.h"
+#include "store/channel_tree_file.h"
 #include "store/read_flag_save.h"
 #include "views/gleanpost_view.h"
 #include "views/html_frame.h"
@@ -86,6 +86,8 @@ bool CMainFrame::Create() {
   connect(&m_updateTimer, &QTimer::timeout, this, [this] { OnTimer(kUpdateTimerId); });
   m_updateTimer.start();
   UpdateCommandUI();
+  // Told once the window is up.
+  if (!m_startNotices.isEmpty()) QTimer::singleShot(0, this, &CMainFrame::ShowStartNotices);
   return true;
 }
 
@@ -118,7 +120,9 @@ bool CMainFrame::OnCreateClient() {
                           LoadSvgIcon(QStringLiteral(":/icons/tree_folder_closed.svg")),
                           LoadSvgIcon(QStringLiteral(":/icons/tree_channel.svg")),
                           LoadSvgIcon(QStringLiteral(":/icons/tree_updating.svg"))});
-  connect(m_pTreeView, &CTreeViewEx::treeChanged, this, &CMainFrame::ScheduleTreeSave);
+  // A rename or a move is written before the next event is handled: a kill right after it
+  // loses nothing.
+  connect(m_pTreeView, &CTreeViewEx::treeChanged, this, &CMainFrame::SaveTreeNow);
   connect(m_pTreeView, &CTreeViewEx::selectionChangedFrom, this, [this] { UpdateCommandUI(); });
   connect(m_pTreeView, &CTreeViewEx::contextMenuAboutToShow, this, &CMainFrame::UpdateCommandUI);
 
@@ -146,7 +150,7 @@ void CMainFrame::ExchangeConfig(bool bSave) {
   if (!bSave) {
     m_settings.ReadSettings(m_profile);
     m_pListView->SetSortState(m_settings.m_nListColumn, m_settings.m_bListAsc);
-    m_pTreeView->LoadTreeItems(LoadChannelTree(ChannelTreePath()));
+    OpenTreeFile();
     return;
   }
   SaveReadFlags(m_curDoc);  // the error text is not shown at close
@@ -222,15 +226,6 @@ void CMainFrame::SaveFrameState() {
 void CMainFrame::SetItemPaneMaximized(bool bMaximized) {
   if (m_wndSplitter->IsPaneCollapsed(0) != bMaximized) m_wndSplitter->ToggleCollapse(0);
   if (m_pRightSplitter->IsPaneCollapsed(0) != bMaximized) m_pRightSplitter->ToggleCollapse(0);
-}
-
-void CMainFrame::ScheduleTreeSave() {
-  if (!m_treeSaveTimer.isActive()) m_treeSaveTimer.start();
-}
-
-void CMainFrame::SaveTreeNow() {
-  m_treeSaveTimer.stop();
-  if (m_pTreeView) SaveChannelTree(m_pTreeView->SaveTreeItems(), ChannelTreePath());
 }
 
 void CMainFrame::SetStatusText(const QString& text) {

@@ -29,6 +29,8 @@
 #include "store/rss_doc.h"
 
 class BrowserView;
+class ChannelTreeFile;
+struct ChannelTreeChanges;
 class CBiSplitterWnd;
 class CGleanpostView;
 class CNewChSheet;
@@ -109,9 +111,17 @@ class CMainFrame : public QMainWindow, public FrameMessageSink {
   void SaveFrameState();
   void PlaceProgressBar();
   void PlaceSplitters();
-  void ScheduleTreeSave();
-  void SaveTreeNow();
   void StopWorkers();
+
+  // config.xml (main_frame_tree_file.cpp)
+  void OpenTreeFile();
+  void ShowStartNotices();
+  // Counts change in bursts: they share a write, at most a second later.
+  void ScheduleTreeSave();
+  // Every change the user makes is written at once, after what another program changed in the
+  // file meanwhile has been taken in.
+  void SaveTreeNow();
+  void TakeInTreeChanges(const ChannelTreeChanges& changes);
 
   // main_frame_commands.cpp
   void CreateActions();
@@ -235,6 +245,10 @@ class CMainFrame : public QMainWindow, public FrameMessageSink {
   void OnAppAbout();
   QStringList TopLevelLabels() const;
   ChannelEntry* SelectedChannelEntry(int* index = nullptr) const;
+  // The status bar says that a channel's data file could not be written (`error`).
+  void ReportSaveFailure(const std::string& channelName, const std::string& error);
+  // The name of the first live channel of that address (the address when none has it).
+  std::string ChannelNameOf(const std::string& url) const;
   // Search (main_frame_search.cpp)
  public:
   // The search form's button: searches the stored items with the form's values under the wait
@@ -349,7 +363,9 @@ class CMainFrame : public QMainWindow, public FrameMessageSink {
 
   FramePlacement m_placement;  // as LoadFrameState found it
   QTimer m_updateTimer;
-  QTimer m_treeSaveTimer;  // config.xml is written at most a second after a change
+  QTimer m_treeSaveTimer;  // counts reach config.xml at most a second after they changed
+  std::unique_ptr<ChannelTreeFile> m_treeFile;
+  QStringList m_startNotices;  // told once the window is up
   bool m_bClosing = false;
   bool m_bClosed = false;
 };

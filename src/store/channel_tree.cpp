@@ -29,15 +29,12 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
-
-#include <unistd.h>
 
 #include <tinyxml.h>
 
 #include "platform/atomic_file.h"
 #include "platform/code_page.h"
+#include "platform/file_read.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "store/channel_tree_text.h"
@@ -171,16 +168,14 @@ ChannelTreeNode& ChannelTree::AddChannel(const ChannelEntry& entry, ChannelTreeN
 ChannelTree LoadChannelTree(const std::string& path, ChannelTreeReading& reading) {
   reading = ChannelTreeReading();
   ChannelTree tree;
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    // Missing is no damage; there but unreadable (no permission, a folder) is.
-    reading.exists = access(path.c_str(), F_OK) == 0;
+  std::string text;
+  const FileRead read = ReadFileWhole(path, text);
+  // Missing is no damage; there but unreadable (no permission, a folder, a failing disk) is.
+  reading.exists = read != FileRead::kMissing;
+  if (read != FileRead::kRead) {
     reading.damaged = reading.exists;
     return tree;
   }
-  reading.exists = true;
-  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (file.bad()) reading.damaged = true;
   if (Trim(text).empty()) return tree;
   const ChannelTreeTextRepairs repairs = RepairChannelTreeText(text);
   if (!repairs.Whole()) reading.damaged = true;

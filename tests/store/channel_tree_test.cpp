@@ -268,6 +268,10 @@ TEST_F(ChannelTreeTest, DamageIsToldAndEverythingReadableIsRead) {
   LoadChannelTree(dir_.File("missing.xml"), reading);
   EXPECT_FALSE(reading.exists);
   EXPECT_FALSE(reading.damaged);
+  // A folder where the file should be cannot be read, and is no empty tree to write over.
+  ASSERT_EQ(mkdir(dir_.File("folder.xml").c_str(), 0755), 0);
+  EXPECT_TRUE(LoadChannelTree(dir_.File("folder.xml"), reading).entries.empty());
+  EXPECT_TRUE(reading.damaged);
 }
 
 TEST_F(ChannelTreeTest, ReadOnlyFileIsMadeWritableAndReplaced) {
