@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include "fetch/frame_messages.h"
+#include "fetch/menu_file.h"
 #include "fetch/update_controller.h"
 #include "platform/profile.h"
 #include "shell/news_tip_dlg.h"
@@ -282,11 +283,13 @@ class CMainFrame : public QMainWindow, public FrameMessageSink {
   static RecommendAddresses BuildRecommendAddresses();
   void SetRecommendAddresses(const RecommendAddresses& addresses);
   // Builds both copies of the recommended menu from the state folder's menu.xml (the shipped
-  // one is copied there first when it is missing); with `bCheckRefresh`, starts the refresh
-  // thread when the file is not of today's day of the month.
+  // one is copied there first when it is missing), read on a thread of its own (a file over
+  // kMaxMenuFileBytes is not read: the status bar says so); with `bCheckRefresh`, then starts
+  // the refresh thread when the file is not of today's day of the month.
   void RebuildRecommendMenu(bool bCheckRefresh);
   bool MenuFileNeedsRefresh(const std::string& path) const;
-  // Waits for a running refresh to end and carries out the rebuild it asked for.
+  // Waits for a running refresh and a running read of the menu file to end and carries out the
+  // rebuilds they asked for.
   void WaitRecommendRefresh();
   // Shows an address in the item pane's browser; nothing while the pane has no browser.
   virtual void ShowInItemPane(const QString& url);
@@ -297,6 +300,7 @@ class CMainFrame : public QMainWindow, public FrameMessageSink {
 
  private:
   void CreateRecommendObjects();
+  void BuildRecommendMenu(const std::vector<MenuFileEntry>& entries, MenuFileRead read);
   void AttachRecommendDropDown();
   void OnRecommendCommand(int number);
   void OnHelp();
@@ -315,6 +319,7 @@ class CMainFrame : public QMainWindow, public FrameMessageSink {
   char m_szAgent[64] = {};    // the request identity text; the refresh thread's alone
   std::atomic<bool> m_bStopRecommend{false};
   std::thread m_recommendThread;
+  std::thread m_menuReadThread;
   // Browser pane and separate browser window (main_frame_browser.cpp)
  public:
   CHtmlFrame* GetItemPane() const { return m_pItemPane; }
