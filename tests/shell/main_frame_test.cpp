@@ -291,7 +291,7 @@ class MainFrameTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(f.Tree()->NodeOf(0)->text(0).endsWith(QStringLiteral("(4/4)")), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(server.Hits("/b.xml") > 0, 10000);
 
-    f.frame->SaveAndClose();
+    f.frame->Action(cmd::kAppExit)->trigger();  // 退出
     QVERIFY(!f.frame->Updates().AnyBusy());
     QVERIFY(!f.frame->isVisible());
     const ChannelTree tree = LoadChannelTree(ChannelTreePath());
