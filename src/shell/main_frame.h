@@ -334,6 +334,7 @@ class CMainFrame : public QMainWindow, public FrameMessageSink {
   void ConnectBrowserStatus(CHtmlFrame* frame);
   void OnBrowserProgress(int percent);
   CHtmlFrame* m_pBrowserFrame = nullptr;
+  QString m_statusShowsLink;  // the hovered link the status bar shows, if it shows one
 
   // OPML import and export (main_frame_opml.cpp).
  public:

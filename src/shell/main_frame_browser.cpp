@@ -2,6 +2,7 @@
 // window. Their status text and progress go to the status bar; the pane's maximise button
 // collapses the columns around it.
 
+#include <QLabel>
 #include <QProgressBar>
 
 #include "chrome/svg_icons.h"
@@ -40,8 +41,17 @@ void CMainFrame::DestroyBrowserFrame() {
 
 void CMainFrame::ConnectBrowserStatus(CHtmlFrame* frame) {
   // A link hovered shows its address; leaving it puts the idle text back rather than nothing.
+  // The engine also says "no link" when a page loads: that must not wipe out what the status
+  // bar says meanwhile (an update that failed, a save that could not be made).
   connect(frame, &CHtmlFrame::statusTextChanged, this, [this](const QString& text) {
-    SetStatusText(text.isEmpty() ? QStringLiteral("就绪") : text);
+    if (!text.isEmpty()) {
+      SetStatusText(text);
+      m_statusShowsLink = text;
+    } else if (!m_statusShowsLink.isEmpty() && m_pStatusText &&
+               m_pStatusText->text() == m_statusShowsLink) {
+      SetStatusText(QStringLiteral("就绪"));
+      m_statusShowsLink.clear();
+    }
   });
   connect(frame, &CHtmlFrame::progressChanged, this, &CMainFrame::OnBrowserProgress);
 }

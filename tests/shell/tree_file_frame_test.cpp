@@ -30,6 +30,7 @@
 #include "support/memory_profile.h"
 #include "support/recorded_message_box.h"
 #include "support/temp_dir.h"
+#include "views/html_frame.h"
 #include "views/tree_view_ex.h"
 
 namespace {
@@ -301,6 +302,21 @@ class TreeFileFrameTest : public QObject {
     QCOMPARE(f.Status(),
              QStringLiteral("保存文件失败！ ") + QString::fromStdString(ChannelTreePath()));
     chmod(DataFilePath(url).c_str(), 0644);
+  }
+
+  // The engine says "no link" whenever a page loads; that puts 就绪 back only over a link the
+  // status bar shows, never over a failure the user has yet to read.
+  void aFailureStaysInTheStatusBarWhenAPageLoads() {
+    Fixture f;
+    f.Create();
+    CHtmlFrame* pane = f.frame->GetItemPane();
+    f.frame->SetStatusText(QStringLiteral("更新频道\"甲\"失败！保存文件失败！"));
+    emit pane->statusTextChanged(QString());
+    QCOMPARE(f.Status(), QStringLiteral("更新频道\"甲\"失败！保存文件失败！"));
+    emit pane->statusTextChanged(QStringLiteral("http://example.com/a"));
+    QCOMPARE(f.Status(), QStringLiteral("http://example.com/a"));
+    emit pane->statusTextChanged(QString());
+    QCOMPARE(f.Status(), QStringLiteral("就绪"));
   }
 
   // Data/ removed while the reader runs: the next save makes it again.
