@@ -63,7 +63,8 @@ void CMainFrame::OpenTreeFile() {
     if (!opening.keptCopy.empty()) {
       notice += QStringLiteral(
                     "原来的文件已原样另存为\"%1\"。\n现在显示的是能读出的频道，"
-                    "以后的改动照常保存。")
+                    "以后的改动照常保存。\n\n要找回其余的频道，可以改正副本中的错误，"
+                    "再把它复制为 config.xml：阅读器会读入其中的频道。")
                     .arg(QString::fromStdString(opening.keptCopy));
     } else {
       notice += QStringLiteral(
@@ -109,8 +110,11 @@ void CMainFrame::SaveTreeNow() {
 
 void CMainFrame::TakeInTreeChanges(const ChannelTreeChanges& changes) {
   CTreeViewEx& tree = *m_pTreeView;
-  for (const GroupPath& group : changes.addedGroups)
-    GroupAt(tree, group);
+  std::vector<QTreeWidgetItem*> openGroups;
+  for (const ChannelTreeChanges::AddedGroup& group : changes.addedGroups) {
+    QTreeWidgetItem* node = GroupAt(tree, group.path);
+    if (group.open) openGroups.push_back(node);
+  }
   for (const ChannelTreeChanges::Added& added : changes.addedChannels) {
     ChannelEntry entry = added.entry;
     entry.hItem = nullptr;
@@ -137,6 +141,10 @@ void CMainFrame::TakeInTreeChanges(const ChannelTreeChanges& changes) {
     if (of.empty()) continue;
     tree.DeleteNode(of.back(), false);  // the program removed the files it meant to
     of.pop_back();
+  }
+  for (QTreeWidgetItem* group : openGroups) {
+    group->setExpanded(true);
+    tree.UpdateFolderImage(group);
   }
   ForgetDeletedCurrentDoc();
   UpdateCommandUI();

@@ -11,13 +11,15 @@ struct Placed {
   GroupPath group;
 };
 
-// Every channel with its group, in file order, and every group path.
+using Group = ChannelTreeChanges::AddedGroup;
+
+// Every channel with its group, in file order, and every group with its path.
 void Walk(const std::vector<ChannelTreeNode>& nodes, const ChannelEntries& entries, GroupPath& path,
-          std::vector<Placed>& channels, std::vector<GroupPath>& groups) {
+          std::vector<Placed>& channels, std::vector<Group>& groups) {
   for (const ChannelTreeNode& node : nodes) {
     if (node.isGroup) {
       path.push_back(node.name);
-      groups.push_back(path);
+      groups.push_back({path, node.open});
       Walk(node.children, entries, path, channels, groups);
       path.pop_back();
     } else if (node.entry >= 0 && node.entry < static_cast<int>(entries.size())) {
@@ -35,15 +37,17 @@ bool SameSettings(const ChannelEntry& a, const ChannelEntry& b) {
 
 ChannelTreeChanges DiffChannelTrees(const ChannelTree& before, const ChannelTree& after) {
   std::vector<Placed> old, now;
-  std::vector<GroupPath> oldGroups, nowGroups;
+  std::vector<Group> oldGroups, nowGroups;
   GroupPath path;
   Walk(before.roots, before.entries, path, old, oldGroups);
   Walk(after.roots, after.entries, path, now, nowGroups);
 
   ChannelTreeChanges changes;
-  const std::set<GroupPath> known(oldGroups.begin(), oldGroups.end());
-  for (const GroupPath& group : nowGroups) {
-    if (!known.count(group)) changes.addedGroups.push_back(group);
+  std::set<GroupPath> known;
+  for (const Group& group : oldGroups)
+    known.insert(group.path);
+  for (const Group& group : nowGroups) {
+    if (!known.count(group.path)) changes.addedGroups.push_back(group);
   }
 
   std::map<std::string, std::vector<const Placed*>> oldByLink;

@@ -22,8 +22,13 @@ struct ChannelTreeChanges {
   };
   // Channels the other program added, in its file's order, with the group each went into.
   std::vector<Added> addedChannels;
-  // Groups it made, parents before children (also those that hold none of the added channels).
-  std::vector<GroupPath> addedGroups;
+  // Groups it made, parents before children (also those that hold none of the added channels),
+  // each open or closed as it left it.
+  struct AddedGroup {
+    GroupPath path;
+    bool open = false;
+  };
+  std::vector<AddedGroup> addedGroups;
   // Channels it removed: one address for each channel of that address that went.
   std::vector<std::string> removedLinks;
   // Channels whose name, interval, item limit or encoding choice it changed: the new record,

@@ -22,6 +22,15 @@ std::string Body(size_t size) {
   return body;
 }
 
+// Headers, then nothing: a body that never comes.
+HttpTestServer::Response Halfway() {
+  HttpTestServer::Response halfway;
+  halfway.body = Body(3000);
+  halfway.blockSize = 1000;
+  halfway.headerPauseMs = 60000;
+  return halfway;
+}
+
 // Short time-outs so the hostile servers below are given up on quickly; restored after.
 class DownloadTest : public ::testing::Test {
  protected:
@@ -191,11 +200,7 @@ TEST_F(DownloadTest, StalledServersAreGivenUp) {
   HttpTestServer::Response silent;
   silent.stall = true;
   server_.Serve("/silent", silent);
-  HttpTestServer::Response halfway;  // headers, then nothing
-  halfway.body = Body(3000);
-  halfway.blockSize = 1000;
-  halfway.headerPauseMs = 60000;
-  server_.Serve("/halfway", halfway);
+  server_.Serve("/halfway", Halfway());
   for (const char* path : {"/silent", "/halfway"}) {
     const auto start = std::chrono::steady_clock::now();
     out_ = "untouched";
@@ -218,12 +223,7 @@ TEST_F(DownloadTest, TheWholeTransferHasALimitItsFailureNames) {
   dripping.pauseMs = 100;
   dripping.headerPauseMs = 0;
   server_.Serve("/dripping", dripping);
-  HttpTestServer::Response halfway;  // headers, then nothing
-  halfway.body = Body(3000);
-  halfway.blockSize = 1000;
-  halfway.headerPauseMs = 60000;
-  server_.Serve("/halfway", halfway);
-  limits.totalTimeoutSeconds = 30;
+  server_.Serve("/halfway", Halfway());
   const struct {
     const char* path;
     long total;

@@ -86,6 +86,8 @@ class TreeFileFrameTest : public QObject {
     MemoryProfile profile;
     AppSettings settings;
     RecordedMessageBox messages;
+    EnvGuard noProxy{"no_proxy", "*"};
+    HttpTestServer server;
     std::unique_ptr<CMainFrame> frame;
 
     Fixture() {
@@ -106,6 +108,16 @@ class TreeFileFrameTest : public QObject {
     CTreeViewEx* Tree() { return frame->GetTreeView(); }
     QString Status() { return frame->findChild<QLabel*>(QStringLiteral("statusText"))->text(); }
     static ChannelTree Saved() { return LoadChannelTree(ChannelTreePath()); }
+    // One channel `name` in one group, its feed of `items` items served here; its address.
+    std::string ServeOneChannel(const char* name, int items) {
+      HttpTestServer::Response feed;
+      feed.body = FeedXml(items);
+      server.Serve("/a.xml", feed);
+      const std::string url = server.Url("/a.xml");
+      WriteFileBytes(ChannelTreePath(), "<config><tree><folder name=\"组\" open=\"1\">" +
+                                            ChannelXml(name, url) + "</folder></tree></config>");
+      return url;
+    }
     int LiveChannels() {
       int live = 0;
       for (const ChannelEntry& entry : Tree()->m_entries)
@@ -267,20 +279,14 @@ class TreeFileFrameTest : public QObject {
     QCOMPARE(saved.entries[5].strLink, std::string("http://127.0.0.1:1/tool.xml"));
     QCOMPARE(f.LiveChannels(), 6);
     QCOMPARE(f.Tree()->topLevelItem(1)->child(0)->text(0), QStringLiteral("工具加的(0/0)"));
+    QVERIFY(f.Tree()->topLevelItem(1)->isExpanded());  // open, as the tool left it
   }
 
   // A data file or config.xml that cannot be written is said in the status bar with the
   // channel's name; an update that could not save announces and counts nothing.
   void aSaveThatFailsIsSaidAndNothingUnsavedIsAnnounced() {
-    EnvGuard noProxy("no_proxy", "*");
-    HttpTestServer server;
-    HttpTestServer::Response feed;
-    feed.body = FeedXml(8);
-    server.Serve("/a.xml", feed);
     Fixture f;
-    const std::string url = server.Url("/a.xml");
-    WriteFileBytes(ChannelTreePath(), "<config><tree><folder name=\"组\" open=\"1\">" +
-                                          ChannelXml("只读", url) + "</folder></tree></config>");
+    const std::string url = f.ServeOneChannel("只读", 8);
     QCOMPARE(Doc(url, 2).Save(), std::string());
     chmod(DataFilePath(url).c_str(), 0444);
     f.Create();
@@ -321,15 +327,8 @@ class TreeFileFrameTest : public QObject {
 
   // Data/ removed while the reader runs: the next save makes it again.
   void aRemovedDataFolderComesBack() {
-    EnvGuard noProxy("no_proxy", "*");
-    HttpTestServer server;
-    HttpTestServer::Response feed;
-    feed.body = FeedXml(4);
-    server.Serve("/a.xml", feed);
     Fixture f;
-    const std::string url = server.Url("/a.xml");
-    WriteFileBytes(ChannelTreePath(), "<config><tree><folder name=\"组\" open=\"1\">" +
-                                          ChannelXml("甲", url) + "</folder></tree></config>");
+    const std::string url = f.ServeOneChannel("甲", 4);
     f.Create();
     std::filesystem::remove_all(GetDataDir());
     f.frame->Action(cmd::kUpdateAll)->trigger();

@@ -43,9 +43,11 @@ TEST(DiffChannelTrees, FindsWhatTheOtherProgramAddedRemovedAndChanged) {
 
   const ChannelTreeChanges changes = DiffChannelTrees(before, after);
   ASSERT_EQ(changes.addedGroups.size(), 3u);
-  EXPECT_EQ(changes.addedGroups[0], GroupPath{Cp("科学")});
-  EXPECT_EQ(changes.addedGroups[1], (GroupPath{Cp("科学"), Cp("物理")}));
-  EXPECT_EQ(changes.addedGroups[2], GroupPath{Cp("空组")});
+  EXPECT_EQ(changes.addedGroups[0].path, GroupPath{Cp("科学")});
+  EXPECT_EQ(changes.addedGroups[1].path, (GroupPath{Cp("科学"), Cp("物理")}));
+  EXPECT_EQ(changes.addedGroups[2].path, GroupPath{Cp("空组")});
+  EXPECT_TRUE(changes.addedGroups[1].open);
+  EXPECT_FALSE(changes.addedGroups[2].open);
   ASSERT_EQ(changes.addedChannels.size(), 2u);
   EXPECT_EQ(changes.addedChannels[0].entry.strName, Cp("科技三"));
   EXPECT_EQ(changes.addedChannels[0].group, GroupPath{Cp("新闻")});
