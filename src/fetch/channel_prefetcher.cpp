@@ -28,11 +28,12 @@ std::string HostOf(const std::string& url) {
   return AsciiToLower(host);
 }
 
-// Whether the channel's data file reads whole, read under the data-file lock.
-bool DataFileReadsWhole(const FetchTask& task) {
+// The channel's data file, read under the data-file lock; false when it does not read whole.
+bool ReadStored(const FetchTask& task, CRssDoc& stored) {
   const std::string path = DataFilePath(task.url);
   DataFileLock lock(path, DataFileLock::kRead);
-  CRssDoc stored;
+  stored.m_strUrl = task.url;
+  stored.m_nMaxItems = task.maxItems;
   return FileExists(path) && stored.ReadDataFile(path).empty();
 }
 
@@ -86,7 +87,7 @@ ChannelFetch FetchChannel(const FetchTask& task, FetchBackoff& backoff, bool con
 
   const long status = fetch.answer.status;
   if (status == 304 && request.validators) {
-    if (DataFileReadsWhole(task)) {
+    if (ReadStored(task, fetch.stored)) {
       fetch.outcome = ChannelFetch::kNotModified;
       return fetch;
     }

@@ -35,7 +35,7 @@ struct ChannelFetch {
   enum Outcome {
     kDownloadFailed,
     kSkipped,      // the server asked for a pause (now or earlier) until `skippedUntil`
-    kNotModified,  // a 304 to the validators sent, with a data file that reads whole
+    kNotModified,  // a 304 to the validators sent; `stored` holds the data file, read whole
     kEmpty,        // an answer without a body
     kParsed,       // `fresh` holds the feed, or `parseError` says why not
   };
@@ -44,6 +44,8 @@ struct ChannelFetch {
   DownloadAnswer answer;
   CRssDoc fresh;
   std::string parseError;
+  // What the data file held when the 304 came.
+  CRssDoc stored;
   // A channel without a data file when it was fetched starts from the feed read a second time,
   // as loading a channel without a file does: that copy, or why it could not be had.
   bool hasStoredCopy = false;

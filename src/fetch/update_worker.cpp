@@ -59,34 +59,19 @@ void SendDoc(FrameMessageSink& frame, std::unique_ptr<CRssDoc> doc, intptr_t j) 
   Send(frame, WM_CHANNEL_UPDATED, j);
 }
 
-// The stored document of a channel whose feed has not changed, read under the data-file lock;
-// false when there is no readable data file.
-bool ReadUnchanged(const ChannelEntry& entry, CRssDoc& stored) {
-  const std::string path = DataFilePath(entry.strLink);
-  DataFileLock lock(path, DataFileLock::kRead);
-  if (!FileExists(path)) return false;
-  stored.m_strUrl = entry.strLink;
-  stored.m_nMaxItems = entry.nMaxNewsNum;
-  return stored.ReadDataFile(path).empty();
-}
-
 // The exclusive step and the messages of one channel, from what its fetch gave. The failure
 // message, or empty on success. `release` frees the channel's data file once its step is done.
 template <typename Release>
 std::string FinishChannel(FrameMessageSink& frame, const ChannelEntry& entry, intptr_t j,
-                          const ChannelFetch& fetch, Release release) {
+                          ChannelFetch& fetch, Release release) {
   std::string failure = FetchFailureText(entry, fetch);
   if (!failure.empty()) {
     release();
     return failure;
   }
   if (fetch.outcome == ChannelFetch::kNotModified) {
-    auto stored = std::make_unique<CRssDoc>();
-    const bool read = ReadUnchanged(entry, *stored);
     release();
-    // Read whole when the 304 came; something spoiled it since.
-    if (!read) return StepFailureText(entry, store_texts::ReadFileFailed());
-    SendDoc(frame, std::move(stored), j);
+    SendDoc(frame, std::make_unique<CRssDoc>(std::move(fetch.stored)), j);
     return std::string();
   }
 
