@@ -130,4 +130,23 @@ TEST_F(TreeFileCliTest, StoredControlCharactersAreEscapedInLineOutput) {
   EXPECT_NE(search.out.find("\t新闻\\t一\t"), std::string::npos) << search.out;
 }
 
+// A command that writes a data file without reading it keeps one that does not read whole.
+TEST_F(TreeFileCliTest, ParseSaveKeepsAnUnreadableDataFileBesideItself) {
+  const std::string url = "http://h/feed.xml";
+  EnsureDirectory(GetDataDir());
+  WriteFileBytes(DataFilePath(url), "\x1DMorv Gleanpost RssDoc Ver:1.0\x10http://h/feed");
+  WriteFileBytes(io_.File("feed.xml"),
+                 "<?xml version=\"1.0\"?><rss><channel><title>t</title><item><link>http://x/1"
+                 "</link></item></channel></rss>");
+  const CliRun run = Cli({"parse", io_.File("feed.xml"), "--url", url, "--save"});
+  ASSERT_EQ(run.code, 0) << run.err;
+  const std::vector<std::string> kept = FilesStartingWith(DataFilePath(url) + ".damaged-");
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(ReadFileBytes(kept[0]), "\x1DMorv Gleanpost RssDoc Ver:1.0\x10http://h/feed");
+  EXPECT_NE(run.err.find(kept[0]), std::string::npos) << run.err;
+  // A file that reads whole is simply replaced, as before.
+  ASSERT_EQ(Cli({"parse", io_.File("feed.xml"), "--url", url, "--save"}).code, 0);
+  EXPECT_EQ(FilesStartingWith(DataFilePath(url) + ".damaged-").size(), 1u);
+}
+
 }  // namespace
