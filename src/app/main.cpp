@@ -80,6 +80,6 @@ int main(int argc, char** argv) {
   // The browsers' web engine shares its drawing context with the widgets.
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   CGleanpostApp app(argc, argv);
-  if (!app.InitInstance()) return 0;
+  if (!app.InitInstance()) return app.ExitCode();
   return app.exec();
 }

@@ -14,7 +14,9 @@ void WriteCountsToTree(const ChannelCounts& counts) {
   if (!lock.Acquire(dir)) return;
   const std::string path = ChannelTreePath();
   if (!FileExists(path)) return;
-  ChannelTree tree = LoadChannelTree(path);
+  ChannelTreeReading reading;
+  ChannelTree tree = LoadChannelTree(path, reading);
+  if (reading.damaged) return;  // never written back in part
   if (!ApplyChannelCounts(tree.entries, counts)) return;
   if (!SaveChannelTree(tree, path))
     std::cerr << "无法写入 " << path << "：频道的新闻数目没有更新。\n";

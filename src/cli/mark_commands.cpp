@@ -6,6 +6,7 @@
 
 #include "cli/count_writeback.h"
 #include "cli/group_arg.h"
+#include "cli/state_folder.h"
 #include "platform/code_page.h"
 #include "platform/text.h"
 #include "store/read_flag_save.h"
@@ -71,7 +72,8 @@ int CmdMarkRead(CliArgs& args) {
     std::cerr << usage;
     return 2;
   }
-  ChannelTree tree = LoadChannelTree(ChannelTreePath());
+  ChannelTree tree;
+  if (!ReadTreeForCommand(tree)) return 1;
   std::vector<int> channels;
   if (all) {
     CollectChannels(tree.roots, channels);
@@ -98,7 +100,8 @@ int CmdMarkUnread(CliArgs& args) {
     std::cerr << "用法: gleanpost-cli mark-unread INDEX [--link URL ...]\n";
     return 2;
   }
-  ChannelTree tree = LoadChannelTree(ChannelTreePath());
+  ChannelTree tree;
+  if (!ReadTreeForCommand(tree)) return 1;
   std::vector<int> channels;
   if (!TakeIndexes(args.Rest(), tree, channels)) return 2;
   std::vector<std::string> wanted;

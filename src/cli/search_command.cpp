@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/group_arg.h"
+#include "cli/state_folder.h"
 #include "platform/code_page.h"
 #include "search/search_engine.h"
 #include "store/channel_tree.h"
@@ -63,7 +64,8 @@ int CmdSearch(CliArgs& args) {
     if (word.rfind("--", 0) == 0) return Usage();
   if (!fromOk || !toOk) return Refuse("无效的日期 (YYYY-MM-DD, 1970 至 2038 年)");
 
-  ChannelTree tree = LoadChannelTree(ChannelTreePath());
+  ChannelTree tree;
+  if (!ReadTreeForCommand(tree)) return 1;
   MoveLegacyDataFiles(tree.entries);
   std::vector<int> chosen;
   if (byChannel) {
@@ -90,8 +92,9 @@ int CmdSearch(CliArgs& args) {
 
   const SearchResult result = RunSearch(tree.entries, values, chosen);
   for (const SearchRow& row : result.rows) {
-    std::cout << AnsiToUtf8(row.strChannel) << '\t' << AnsiToUtf8(row.strTime) << '\t'
-              << AnsiToUtf8(row.item.m_strTitle) << '\t' << AnsiToUtf8(row.item.m_strLink) << '\n';
+    std::cout << LineField(AnsiToUtf8(row.strChannel)) << '\t' << LineField(AnsiToUtf8(row.strTime))
+              << '\t' << LineField(AnsiToUtf8(row.item.m_strTitle)) << '\t'
+              << LineField(AnsiToUtf8(row.item.m_strLink)) << '\n';
   }
   std::cout.flush();
   if (!result.strWarning.empty()) std::cerr << AnsiToUtf8(result.strWarning) << "\n";

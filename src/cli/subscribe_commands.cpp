@@ -8,7 +8,7 @@
 #include <strings.h>
 
 #include "cli/group_arg.h"
-#include "cli/state_folder_lock.h"
+#include "cli/state_folder.h"
 #include "fetch/download.h"
 #include "platform/code_page.h"
 #include "platform/paths.h"
@@ -21,6 +21,7 @@
 #include "store/group_path.h"
 #include "store/http_validators.h"
 #include "store/rss_doc.h"
+#include "store/store_texts.h"
 #include "sync/sync_journal.h"
 
 namespace {
@@ -112,12 +113,6 @@ bool EncodingChoiceValue(const std::string& name, std::string& value) {
   return false;
 }
 
-bool SaveTree(const ChannelTree& tree) {
-  if (SaveChannelTree(tree, ChannelTreePath())) return true;
-  std::cerr << "无法写入 " << ChannelTreePath() << "\n";
-  return false;
-}
-
 }  // namespace
 
 int CmdAdd(CliArgs& args) {
@@ -146,10 +141,13 @@ int CmdAdd(CliArgs& args) {
     std::cerr << "请输入一个介于 10 和 1000 之间的整数。\n";
     return 2;
   }
+  if (HasControlChars(name) || HasControlChars(group))
+    return Fail(store_texts::NameHasControlChars(), 2);
 
   ReaderLock lock;
   if (!LockStateFolder(lock)) return 1;
-  ChannelTree tree = LoadChannelTree(ChannelTreePath());
+  ChannelTree tree;
+  if (!ReadTreeForCommand(tree)) return 1;
 
   std::string address = Trim(FromArg(args.Rest()[0]));
   if (address.empty()) return Fail(Utf8ToAnsi("频道地址不能为空，请重新输入！", true));
@@ -172,6 +170,7 @@ int CmdAdd(CliArgs& args) {
 
   // The data file first: config.xml never names a channel whose file is not there yet.
   doc.SetMaxItems(limit);
+  KeepUnreadableDataFile(DataFilePath(address));
   const std::string saveError = doc.Save();
   if (!saveError.empty()) return Fail(saveError);
 
@@ -196,11 +195,13 @@ int CmdAdd(CliArgs& args) {
   const std::string groupName = into->name;
   const int added = static_cast<int>(tree.entries.size());
   tree.AddChannel(entry, into);
-  if (!SaveTree(tree)) return 1;
+  if (!SaveTreeForCommand(tree)) return 1;
 
   int counted = 0;
-  std::cout << FileOrderIndex(tree.roots, added, counted) << "\t" << AnsiToUtf8(groupName) << "\t"
-            << AnsiToUtf8(ChannelLabel(entry)) << "\t" << AnsiToUtf8(address) << "\n";
+  std::cout << FileOrderIndex(tree.roots, added, counted) << "\t"
+            << LineField(AnsiToUtf8(groupName)) << "\t"
+            << LineField(AnsiToUtf8(ChannelLabel(entry))) << "\t" << LineField(AnsiToUtf8(address))
+            << "\n";
   return 0;
 }
 
@@ -208,7 +209,8 @@ int CmdRemove(CliArgs& args) {
   if (args.Rest().size() != 1) return Usage("remove INDEX");
   ReaderLock lock;
   if (!LockStateFolder(lock)) return 1;
-  ChannelTree tree = LoadChannelTree(ChannelTreePath());
+  ChannelTree tree;
+  if (!ReadTreeForCommand(tree)) return 1;
   MoveLegacyDataFiles(tree.entries);
   int index = -1;
   Found found;
@@ -225,14 +227,14 @@ int CmdRemove(CliArgs& args) {
   }
   found.siblings->erase(found.siblings->begin() + static_cast<long>(found.position));
   // config.xml first, as the reader does: a channel is never listed without its data file.
-  if (!SaveTree(tree)) return 1;
+  if (!SaveTreeForCommand(tree)) return 1;
   const std::string path = DataFilePath(entry.strLink);
   if (!AddressStillListed(tree.roots, tree.entries, entry.strLink)) {
     DataFileLock fileLock(path);
     std::remove(path.c_str());
     RemoveHttpValidators(entry.strLink);
   }
-  std::cout << "已删除频道 " << AnsiToUtf8(entry.strName) << "\n";
+  std::cout << "已删除频道 " << LineField(AnsiToUtf8(entry.strName)) << "\n";
   return 0;
 }
 
@@ -240,7 +242,8 @@ int CmdRename(CliArgs& args) {
   if (args.Rest().size() != 2) return Usage("rename INDEX NAME");
   ReaderLock lock;
   if (!LockStateFolder(lock)) return 1;
-  ChannelTree tree = LoadChannelTree(ChannelTreePath());
+  ChannelTree tree;
+  if (!ReadTreeForCommand(tree)) return 1;
   int index = -1;
   Found found;
   if (!TakeIndex(args.Rest()[0], tree, index) || !FindChannel(tree.roots, index, found)) {
@@ -249,6 +252,7 @@ int CmdRename(CliArgs& args) {
   }
   const std::string name = Trim(FromArg(args.Rest()[1]));
   if (name.empty()) return Fail(Utf8ToAnsi("频道名称不能为空。", true));
+  if (HasControlChars(name)) return Fail(store_texts::NameHasControlChars());
   ChannelEntry renamed = tree.entries[static_cast<size_t>(index)];
   renamed.strName = name;
   // As a rename in the tree: no label may equal another top-level node's.
@@ -262,7 +266,7 @@ int CmdRename(CliArgs& args) {
           Format(Utf8ToAnsi("频道组\"%s\"已经存在，请重新输入！", true).c_str(), label.c_str()));
   }
   tree.entries[static_cast<size_t>(index)].strName = name;
-  if (!SaveTree(tree)) return 1;
-  std::cout << AnsiToUtf8(label) << "\n";
+  if (!SaveTreeForCommand(tree)) return 1;
+  std::cout << LineField(AnsiToUtf8(label)) << "\n";
   return 0;
 }

@@ -8,7 +8,7 @@
 #include <QCoreApplication>
 
 #include "cli/ini_profile.h"
-#include "cli/state_folder_lock.h"
+#include "cli/state_folder.h"
 #include "platform/code_page.h"
 #include "platform/paths.h"
 #include "platform/qt_profile.h"
@@ -68,12 +68,9 @@ bool SameAccount(const SyncAccount& a, const SyncAccount& b) {
 
 // Another account, or none: the old one's channels become local ones and its sync files go.
 bool ForgetOldAccount() {
-  ChannelTree tree = LoadChannelTree(ChannelTreePath());
-  if (ForgetSyncAccount(tree) > 0 && !SaveChannelTree(tree, ChannelTreePath())) {
-    std::cerr << "无法写入 config.xml。\n";
-    return false;
-  }
-  return true;
+  ChannelTree tree;
+  if (!ReadTreeForCommand(tree)) return false;
+  return ForgetSyncAccount(tree) == 0 || SaveTreeForCommand(tree);
 }
 
 int AccountShow() {
@@ -238,7 +235,8 @@ int CmdSync(CliArgs& args) {
   options.defaults.nMaxNewsNum = settings.m_nMaxSave;
   options.now = std::time(nullptr);
 
-  ChannelTree tree = LoadChannelTree(ChannelTreePath());
+  ChannelTree tree;
+  if (!ReadTreeForCommand(tree)) return 1;
   const std::unique_ptr<TtRssService> service = TtRssService::Open(account, secrets);
   const SyncOutcome outcome = RunSync(*service, tree, options);
   if (!outcome.error.empty()) return Fail(sync_texts::SyncFailed(host, outcome.error));
@@ -246,8 +244,7 @@ int CmdSync(CliArgs& args) {
   for (const TreeChange& change : outcome.changes)
     PrintChange(change, tree);
   ApplySyncOutcome(tree, outcome);
-  if (!SaveChannelTree(tree, ChannelTreePath()))
-    return Fail(sync_texts::Cp("无法写入 config.xml。"));
+  if (!SaveTreeForCommand(tree)) return 1;
   std::cout << "发送本地更改 " << outcome.sent << " 项（" << outcome.sendRequests << " 次请求）\n"
             << "新条目 " << outcome.newArticles << " 条（" << outcome.channels.size()
             << " 个频道有变化）\n"

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cli/count_writeback.h"
+#include "cli/state_folder.h"
 #include "fetch/frame_messages.h"
 #include "fetch/update_controller.h"
 #include "fetch/update_worker.h"
@@ -20,12 +21,13 @@ void PrintNodes(const std::vector<ChannelTreeNode>& nodes, const ChannelEntries&
   const std::string indent(static_cast<size_t>(level) * 2, ' ');
   for (const ChannelTreeNode& node : nodes) {
     if (node.isGroup) {
-      std::cout << indent << (node.open ? "[+] " : "[-] ") << AnsiToUtf8(node.name) << "\n";
+      std::cout << indent << (node.open ? "[+] " : "[-] ") << LineField(AnsiToUtf8(node.name))
+                << "\n";
       PrintNodes(node.children, entries, level + 1);
     } else {
       const ChannelEntry& entry = entries[static_cast<size_t>(node.entry)];
-      std::cout << indent << AnsiToUtf8(ChannelLabel(entry)) << "\t" << AnsiToUtf8(entry.strLink)
-                << "\n";
+      std::cout << indent << LineField(AnsiToUtf8(ChannelLabel(entry))) << "\t"
+                << LineField(AnsiToUtf8(entry.strLink)) << "\n";
     }
   }
 }
@@ -43,7 +45,7 @@ class PrintingFrame : public FrameMessageSink {
         std::printf("%d %ld %zu\n", m.msg, static_cast<long>(m.lParam), m.items->size());
         break;
       case WM_CHANNEL_DOC:
-        std::printf("%d %s %d %d\n", m.msg, AnsiToUtf8(m.doc->m_strUrl).c_str(),
+        std::printf("%d %s %d %d\n", m.msg, LineField(AnsiToUtf8(m.doc->m_strUrl)).c_str(),
                     m.doc->GetUnreadCount(), m.doc->GetItemCount());
         counts_[m.doc->m_strUrl] = {m.doc->GetItemCount(), m.doc->GetUnreadCount()};
         break;
@@ -51,7 +53,7 @@ class PrintingFrame : public FrameMessageSink {
         std::printf("%d %ld\n", m.msg, static_cast<long>(m.wParam));
         break;
       case WM_UPDATE_ERROR:
-        std::printf("%d %s\n", m.msg, AnsiToUtf8(*m.text).c_str());
+        std::printf("%d %s\n", m.msg, LineField(AnsiToUtf8(*m.text)).c_str());
         failures_ = true;
         break;
       default:
@@ -77,7 +79,8 @@ int CmdList(CliArgs& args) {
     std::cerr << "用法: gleanpost-cli list\n";
     return 2;
   }
-  const ChannelTree tree = LoadChannelTree(ChannelTreePath());
+  ChannelTree tree;
+  if (!ReadTreeForCommand(tree)) return 1;
   PrintNodes(tree.roots, tree.entries, 0);
   return 0;
 }
@@ -89,7 +92,8 @@ int CmdUpdate(CliArgs& args) {
     std::cerr << "用法: gleanpost-cli update [--channel INDEX ...]\n";
     return 2;
   }
-  ChannelTree tree = LoadChannelTree(ChannelTreePath());
+  ChannelTree tree;
+  if (!ReadTreeForCommand(tree)) return 1;
   MoveLegacyDataFiles(tree.entries);
   PrintingFrame frame;
   auto job = std::make_unique<UpdateJob>();

@@ -86,6 +86,7 @@ void CChannelPropDlg::accept() {
     dialog_fields::Refuse(m_messages, this, QStringLiteral("请输入频道名称。"), m_editName);
     return;
   }
+  if (dialog_fields::RefuseControlChars(m_strName, m_messages, this, m_editName)) return;
   if (m_strAddress.empty()) {
     dialog_fields::Refuse(m_messages, this, QStringLiteral("请输入频道地址。"), m_editAddress);
     return;

@@ -51,3 +51,8 @@ std::string Format(const char* pattern, ...) __attribute__((format(printf, 1, 2)
 bool EqualsNoCase(std::string_view a, std::string_view b);
 bool StartsWithNoCase(std::string_view text, std::string_view prefix);
 bool EndsWithNoCase(std::string_view text, std::string_view suffix);
+
+// True when the text holds a control character (a byte below 0x20, or 0x7F): a line break or a
+// tab in a name would break every one-line-per-record listing of it. Such bytes are never part
+// of a multibyte character.
+bool HasControlChars(std::string_view text);

@@ -20,7 +20,7 @@
 #include "platform/qt_text.h"
 #include "store/channel_counts.h"
 #include "store/channel_tree.h"
-#include "store/data_file_move.h"
+#include "store/channel_tree_file.h"
 #include "store/read_flag_save.h"
 #include "views/gleanpost_view.h"
 #include "views/html_frame.h"
@@ -89,6 +89,8 @@ bool CMainFrame::Create() {
   connect(&m_updateTimer, &QTimer::timeout, this, [this] { OnTimer(kUpdateTimerId); });
   m_updateTimer.start();
   UpdateCommandUI();
+  // Told once the window is up.
+  if (!m_startNotices.isEmpty()) QTimer::singleShot(0, this, &CMainFrame::ShowStartNotices);
   return true;
 }
 
@@ -121,12 +123,14 @@ bool CMainFrame::OnCreateClient() {
                           LoadSvgIcon(QStringLiteral(":/icons/tree_folder_closed.svg")),
                           LoadSvgIcon(QStringLiteral(":/icons/tree_channel.svg")),
                           LoadSvgIcon(QStringLiteral(":/icons/tree_updating.svg"))});
-  connect(m_pTreeView, &CTreeViewEx::treeChanged, this, &CMainFrame::ScheduleTreeSave);
-  // A rename of the shown channel reaches its status text.
+  // A rename of the shown channel reaches its status text. A rename or a move is written
+  // before the next event is handled, so a kill right after it loses nothing (and a write that
+  // fails has the last word in the status bar).
   connect(m_pTreeView, &CTreeViewEx::treeChanged, this, [this] {
     const int value = CTreeViewEx::ItemValue(SelectedNode());
     if (value >= 0 && !m_bSearchResults) ShowChannelStatus(value);
   });
+  connect(m_pTreeView, &CTreeViewEx::treeChanged, this, &CMainFrame::SaveTreeNow);
   connect(m_pTreeView, &CTreeViewEx::selectionChangedFrom, this, [this] { UpdateCommandUI(); });
   connect(m_pTreeView, &CTreeViewEx::contextMenuAboutToShow, this, &CMainFrame::UpdateCommandUI);
 
@@ -161,9 +165,7 @@ void CMainFrame::ExchangeConfig(bool bSave) {
     m_settings.ReadSettings(m_profile);
     m_pListView->SetSortState(m_settings.m_nListColumn, m_settings.m_bListAsc);
     m_nConfigTime = FileTime(ChannelTreePath());
-    const ChannelTree tree = LoadChannelTree(ChannelTreePath());
-    MoveLegacyDataFiles(tree.entries);  // once, before any channel's file is read
-    m_pTreeView->LoadTreeItems(tree);
+    OpenTreeFile();
     MendCounts();  // the command-line tool may have changed files while no reader ran
     return;
   }
@@ -261,15 +263,6 @@ void CMainFrame::MendCounts() {
   for (int index : changed)
     m_pTreeView->RelabelChannel(index);
   if (!changed.empty()) ScheduleTreeSave();
-}
-
-void CMainFrame::ScheduleTreeSave() {
-  if (!m_treeSaveTimer.isActive()) m_treeSaveTimer.start();
-}
-
-void CMainFrame::SaveTreeNow() {
-  m_treeSaveTimer.stop();
-  if (m_pTreeView) SaveChannelTree(m_pTreeView->SaveTreeItems(), ChannelTreePath());
 }
 
 void CMainFrame::SetStatusText(const QString& text) {

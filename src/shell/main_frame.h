@@ -23,6 +23,7 @@
 #include <QTimer>
 
 #include "fetch/frame_messages.h"
+#include "fetch/menu_file.h"
 #include "fetch/update_controller.h"
 #include "platform/profile.h"
 #include "shell/news_tip_dlg.h"
@@ -32,6 +33,8 @@
 #include "store/rss_doc.h"
 
 class BrowserView;
+class ChannelTreeFile;
+struct ChannelTreeChanges;
 class CBiSplitterWnd;
 class CGleanpostView;
 class CNewChSheet;
@@ -115,9 +118,17 @@ class CMainFrame : public QMainWindow, public FrameMessageSink {
   // Recounts the channels whose data files changed since their counts were taken (the tool
   // may change files while this reader runs, or while none does).
   void MendCounts();
-  void ScheduleTreeSave();
-  void SaveTreeNow();
   void StopWorkers();
+
+  // config.xml (main_frame_tree_file.cpp)
+  void OpenTreeFile();
+  void ShowStartNotices();
+  // Counts change in bursts: they share a write, at most a second later.
+  void ScheduleTreeSave();
+  // Every change the user makes is written at once, after what another program changed in the
+  // file meanwhile has been taken in.
+  void SaveTreeNow();
+  void TakeInTreeChanges(const ChannelTreeChanges& changes);
 
   // main_frame_commands.cpp
   void CreateActions();
@@ -253,6 +264,10 @@ class CMainFrame : public QMainWindow, public FrameMessageSink {
   void OnSettings();
   void OnAppAbout();
   ChannelEntry* SelectedChannelEntry(int* index = nullptr) const;
+  // The status bar says that a channel's data file could not be written (`error`).
+  void ReportSaveFailure(const std::string& channelName, const std::string& error);
+  // The name of the first live channel of that address (the address when none has it).
+  std::string ChannelNameOf(const std::string& url) const;
   // Search (main_frame_search.cpp)
  public:
   // The search form's button: searches the stored items with the form's values under the wait
@@ -286,11 +301,13 @@ class CMainFrame : public QMainWindow, public FrameMessageSink {
   static RecommendAddresses BuildRecommendAddresses();
   void SetRecommendAddresses(const RecommendAddresses& addresses);
   // Builds both copies of the recommended menu from the state folder's menu.xml (the shipped
-  // one is copied there first when it is missing); with `bCheckRefresh`, starts the refresh
-  // thread when the file is not of today's day of the month.
+  // one is copied there first when it is missing), read on a thread of its own (a file over
+  // kMaxMenuFileBytes is not read: the status bar says so); with `bCheckRefresh`, then starts
+  // the refresh thread when the file is not of today's day of the month.
   void RebuildRecommendMenu(bool bCheckRefresh);
   bool MenuFileNeedsRefresh(const std::string& path) const;
-  // Waits for a running refresh to end and carries out the rebuild it asked for.
+  // Waits for a running refresh and a running read of the menu file to end and carries out the
+  // rebuilds they asked for.
   void WaitRecommendRefresh();
   // Shows an address in the item pane's browser; nothing while the pane has no browser.
   virtual void ShowInItemPane(const QString& url);
@@ -301,6 +318,7 @@ class CMainFrame : public QMainWindow, public FrameMessageSink {
 
  private:
   void CreateRecommendObjects();
+  void BuildRecommendMenu(const std::vector<MenuFileEntry>& entries, MenuFileRead read);
   void AttachRecommendDropDown();
   void OnRecommendCommand(int number);
   void OnHelp();
@@ -319,6 +337,7 @@ class CMainFrame : public QMainWindow, public FrameMessageSink {
   char m_szAgent[64] = {};    // the request identity text; the refresh thread's alone
   std::atomic<bool> m_bStopRecommend{false};
   std::thread m_recommendThread;
+  std::thread m_menuReadThread;
   // Browser pane and separate browser window (main_frame_browser.cpp)
  public:
   CHtmlFrame* GetItemPane() const { return m_pItemPane; }
@@ -333,7 +352,7 @@ class CMainFrame : public QMainWindow, public FrameMessageSink {
   void ConnectBrowserStatus(CHtmlFrame* frame);
   void OnBrowserProgress(int percent);
   CHtmlFrame* m_pBrowserFrame = nullptr;
-  bool m_bShowingLink = false;    // the status bar shows a hovered link's address
+  QString m_statusShowsLink;      // the hovered link the status bar shows, if it shows one
   QString m_strStatusBeforeLink;  // and what it said before
 
   // Marking and unread reading (main_frame_marking.cpp).
@@ -406,7 +425,9 @@ class CMainFrame : public QMainWindow, public FrameMessageSink {
   long long m_nConfigTime = 0;     // config.xml's time when it was read
   bool m_bSplitterPinned = false;  // the saved LeftSP holds until the user's first input
   QTimer m_updateTimer;
-  QTimer m_treeSaveTimer;  // config.xml is written at most a second after a change
+  QTimer m_treeSaveTimer;  // counts reach config.xml at most a second after they changed
+  std::unique_ptr<ChannelTreeFile> m_treeFile;
+  QStringList m_startNotices;  // told once the window is up
   bool m_bClosing = false;
   bool m_bClosed = false;
 };

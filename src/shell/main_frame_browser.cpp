@@ -42,18 +42,22 @@ void CMainFrame::DestroyBrowserFrame() {
 
 void CMainFrame::ConnectBrowserStatus(CHtmlFrame* frame) {
   // A link hovered shows its address; leaving it puts back what the status bar said before
-  // (a channel's counts, or the idle text), never nothing.
+  // (a channel's counts, or the idle text), never nothing. The engine also says "no link" when a
+  // page loads, and something else may have been said while the link was shown (an update that
+  // failed, a save that could not be made): neither is wiped out.
   connect(frame, &CHtmlFrame::statusTextChanged, this, [this](const QString& text) {
     if (!text.isEmpty()) {
-      if (!m_bShowingLink)
+      if (m_statusShowsLink.isEmpty())
         m_strStatusBeforeLink = m_pStatusText ? m_pStatusText->text() : QString();
-      m_bShowingLink = true;
+      m_statusShowsLink = text;
       SetStatusText(text);
       return;
     }
-    if (!m_bShowingLink) return;  // no link was shown: the status bar keeps its text
-    m_bShowingLink = false;
-    SetStatusText(m_strStatusBeforeLink.isEmpty() ? QStringLiteral("就绪") : m_strStatusBeforeLink);
+    if (m_statusShowsLink.isEmpty()) return;  // no link was shown: the status bar keeps its text
+    const bool stillTheLink = m_pStatusText && m_pStatusText->text() == m_statusShowsLink;
+    m_statusShowsLink.clear();
+    if (stillTheLink)
+      SetStatusText(m_strStatusBeforeLink.isEmpty() ? QStringLiteral("就绪") : m_strStatusBeforeLink);
   });
   connect(frame, &CHtmlFrame::progressChanged, this, &CMainFrame::OnBrowserProgress);
 }

@@ -134,12 +134,14 @@ int CMainFrame::StoreNewChannel(CNewChSheet& sheet) {
   CNewChPage1& page1 = *sheet.m_page1;
   CNewChPage2& page2 = *sheet.m_page2;
   page1.m_doc.SetMaxItems(page2.m_nMaxItems);
-  page1.m_doc.Save();  // its error text is not shown
+  const std::string saveError = page1.m_doc.Save();
 
   ChannelEntry entry;
   entry.strName = page2.m_strName;
   entry.strLink = page1.m_strAddress;
-  entry.nAllNewsNum = entry.nUnReadNewsNum = std::min(page2.m_nItemCount, page2.m_nMaxItems);
+  // Only what reached the data file is counted.
+  entry.nAllNewsNum = entry.nUnReadNewsNum =
+      saveError.empty() ? std::min(page2.m_nItemCount, page2.m_nMaxItems) : 0;
   entry.nTTU = page2.m_nInterval;
   entry.nMaxNewsNum = page2.m_nMaxItems;
 
@@ -163,6 +165,7 @@ int CMainFrame::StoreNewChannel(CNewChSheet& sheet) {
   group->setExpanded(true);
   m_pTreeView->UpdateFolderImage(group);
   SaveTreeNow();
+  if (!saveError.empty()) ReportSaveFailure(entry.strName, saveError);
   UpdateCommandUI();
   return 1;
 }
@@ -266,10 +269,12 @@ void CMainFrame::DeleteListRows(const std::vector<int>& positions) {
     if (pos >= 0 && pos < m_curDoc.GetItemCount()) keys.push_back(ItemKey(m_curDoc.GetItem(pos)));
   }
   if (keys.empty()) return;
-  if (!RemoveItemsByKey(m_curDoc, keys).empty()) {
-    // Not saved (its error is not shown): the items still leave the shown document.
+  const std::string error = RemoveItemsByKey(m_curDoc, keys);
+  if (!error.empty()) {
+    // Not saved: the items still leave the shown document, and the user is told.
     for (int pos : sorted)
       m_curDoc.RemoveItem(pos);
+    ReportSaveFailure(ChannelNameOf(m_curDoc.m_strUrl), error);
   }
   emit curDocItemsChanged();
   m_pTreeView->UpdateChannelCounts(m_curDoc);
@@ -292,7 +297,8 @@ void CMainFrame::OnChannelProperties() {
 
   if (dialog.m_strAddress == m_curDoc.m_strUrl) {
     if (dialog.m_nMaxItems < m_curDoc.GetItemCount()) {
-      TrimDataFile(m_curDoc, dialog.m_nMaxItems);  // its error text is not shown
+      const std::string error = TrimDataFile(m_curDoc, dialog.m_nMaxItems);
+      if (!error.empty()) ReportSaveFailure(selected->strName, error);
       emit curDocItemsChanged();
       m_pTreeView->UpdateChannelCounts(m_curDoc);
     }
@@ -324,21 +330,32 @@ void CMainFrame::OnClearChannel() {
   if (m_bClosing) return;
   ChannelEntry* entry = SelectedChannelEntry();
   if (!entry) return;
+  std::string error;
   if (m_curDoc.m_strUrl == entry->strLink) {
-    ClearDataFile(m_curDoc);  // its error text is not shown
+    error = ClearDataFile(m_curDoc);
     emit curDocItemsChanged();
     m_pTreeView->UpdateChannelCounts(m_curDoc);
   } else {
     // Not the shown channel: what its data file holds now is cleared.
     CRssDoc stored;
-    const std::string error = ClearStoredChannel(entry->strLink, stored);
-    if (!error.empty()) {
-      SetStatusText(ToQString(error));
-      return;
-    }
-    m_pTreeView->UpdateChannelCounts(stored);
+    error = ClearStoredChannel(entry->strLink, stored);
+    // Counted as the file is: cleared, or as it was when the clear could not be made.
+    if (error.empty()) m_pTreeView->UpdateChannelCounts(stored);
   }
+  const std::string name = entry->strName;
   SaveTreeNow();  // the counts in config.xml follow
+  if (!error.empty()) ReportSaveFailure(name, error);
+}
+
+void CMainFrame::ReportSaveFailure(const std::string& channelName, const std::string& error) {
+  SetStatusText(QStringLiteral("频道\"%1\"%2").arg(ToQString(channelName), ToQString(error)));
+}
+
+std::string CMainFrame::ChannelNameOf(const std::string& url) const {
+  for (const ChannelEntry& entry : m_pTreeView->m_entries) {
+    if (entry.bDeleted == 0 && entry.strLink == url) return entry.strName;
+  }
+  return url;
 }
 
 void CMainFrame::OnSettings() {

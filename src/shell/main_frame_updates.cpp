@@ -118,6 +118,7 @@ void CMainFrame::OnChannelUpdating(intptr_t index, intptr_t phase) {
 void CMainFrame::OnChannelDoc(std::unique_ptr<CRssDoc> doc) {
   if (!doc || !m_pTreeView) return;
   m_pTreeView->UpdateChannelCounts(*doc);
+  ScheduleTreeSave();
 }
 
 void CMainFrame::OnChannelUpdated(intptr_t index) {

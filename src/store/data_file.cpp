@@ -152,6 +152,7 @@ std::string CRssDoc::WriteDataFile(const std::string& path) const {
 
   DataFileLock lock(path);
   if (IsReadOnlyFile(path)) return store_texts::SaveFileFailed();
+  MakeDataFolderOf(path);  // it may have been removed meanwhile
   AtomicFileWriter file(path);
   std::string chunk;
   AppendTextField(chunk, kMagic);

@@ -1,7 +1,10 @@
 #include "data_file_name.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+
+#include <sys/stat.h>
 
 #include "platform/code_page.h"
 #include "platform/paths.h"
@@ -62,4 +65,11 @@ std::string DataFilePath(const std::string& url) { return DataFileSidecarPath(ur
 
 std::string LegacyDataFilePath(const std::string& url, const std::string& suffix) {
   return GetDataDir() + FitName(AnsiToUtf8(LegacyDataFileName(url)), suffix.size()) + suffix;
+}
+
+bool MakeDataFolderOf(const std::string& dataFilePath) {
+  const std::string dir = DirectoryOf(dataFilePath);
+  struct stat st {};
+  if (stat(dir.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+  return mkdir(dir.c_str(), 0777) == 0 || errno == EEXIST;
 }

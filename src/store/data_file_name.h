@@ -26,3 +26,9 @@ std::string DataFileSidecarPath(const std::string& url, const std::string& suffi
 
 // Where the earlier rule put the channel's data file, or with `suffix`, a file beside it.
 std::string LegacyDataFilePath(const std::string& url, const std::string& suffix = std::string());
+
+// Makes the folder of a data file when it is missing, as long as the folder above it (the
+// state folder) is there: a data folder removed while the program runs comes back at the next
+// write, but a state folder that went away (an unplugged disk) is not made again in its place.
+// True when the folder is there afterwards.
+bool MakeDataFolderOf(const std::string& dataFilePath);

@@ -1,12 +1,11 @@
 #include "opml.h"
 
-#include <fstream>
-#include <iterator>
 #include <set>
 
 #include <tinyxml.h>
 
 #include "platform/code_page.h"
+#include "platform/file_read.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "store/data_file_name.h"
@@ -180,13 +179,12 @@ OpmlImportResult ImportOpml(const std::string& text, ChannelTree& tree, int ttu,
 }
 
 OpmlImportResult ImportOpmlFile(const std::string& path, ChannelTree& tree, int ttu, int maxSave) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
+  std::string text;
+  if (ReadFileWhole(path, text) != FileRead::kRead) {
     OpmlImportResult result;
     result.error = store_texts::ReadFileFailed();
     return result;
   }
-  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   return ImportOpml(text, tree, ttu, maxSave);
 }
 

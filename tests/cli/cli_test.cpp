@@ -224,10 +224,10 @@ TEST_F(CliTest, UpdatePrintsEveryMessageAndWritesTheCounts) {
 
   const CliRun all = Cli({"update"});
   EXPECT_EQ(all.code, 1);  // one channel failed
-  EXPECT_EQ(all.out,
-            "1125 0 0\n1126 " + server.Url("/a.xml") +
-                " 4 4\n1127 0\n1125 0 1\n"
-                "1125 1 0\n1132 更新频道\"坏\"失败！请查看网络连接稍后再试。\n1125 1 1\n1129\n");
+  // Each channel's lines together, the channels in the order their downloads ended.
+  const std::string good = "1125 0 0\n1126 " + server.Url("/a.xml") + " 4 4\n1127 0\n1125 0 1\n";
+  const std::string bad = "1125 1 0\n1132 更新频道\"坏\"失败！请查看网络连接稍后再试。\n1125 1 1\n";
+  EXPECT_TRUE(all.out == good + bad + "1129\n" || all.out == bad + good + "1129\n") << all.out;
   EXPECT_FALSE(ReadFileBytes(DataFileOf(server.Url("/a.xml"))).empty());
   EXPECT_EQ(Cli({"list"}).out, "[+] g\n  好(4/4)\t" + server.Url("/a.xml") +
                                    "\n  坏(0/0)\thttp://no-such-host.invalid/\n");

@@ -25,6 +25,8 @@ namespace {
 QLineEdit* Edit(QWidget& dialog, const char* name) { return Child<QLineEdit>(dialog, name); }
 
 const QString kLimitMessage = QStringLiteral("请输入一个介于 10 和 1000 之间的整数。");
+const QString kControlMessage =
+    QStringLiteral("名称中不能有换行符、制表符等控制字符，请重新输入！");
 
 }  // namespace
 
@@ -43,6 +45,7 @@ class DialogsTest : public QObject {
                               << "";
     QTest::newRow("existing once trimmed")
         << "  新闻 " << QStringLiteral("频道组\"新闻\"已经存在，请重新输入！") << "";
+    QTest::newRow("a tab inside") << "科\t技" << kControlMessage << "";
     QTest::newRow("trimmed and new") << "  科技 "
                                      << ""
                                      << "科技";
@@ -102,6 +105,9 @@ class DialogsTest : public QObject {
     QTest::newRow("9 before the name") << ""
                                        << ""
                                        << "9" << kLimitMessage << "edit1015";
+    QTest::newRow("a line break in the name") << "两\n行"
+                                              << "http://a/b.xml"
+                                              << "100" << kControlMessage << "edit1003";
     QTest::newRow("1001") << "n"
                           << "http://a/b.xml"
                           << "1001" << kLimitMessage << "edit1015";

@@ -1,14 +1,17 @@
 // The real reader, started as a user starts it, on its own X server with a home folder whose
 // channels are served on 127.0.0.1; checked by the files it leaves.
 
-#include <algorithm>
-#include <csignal>
-#include <cstdlib>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <csignal>
+#include <cstdlib>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -297,4 +300,155 @@ TEST_F(ReaderE2eTest, CountsOfTheToolsUpdateReachListAndTheReader) {
     EXPECT_EQ(tree.entries[i].nAllNewsNum, expected[i]);
     EXPECT_EQ(tree.entries[i].nUnReadNewsNum, expected[i]);
   }
+}
+
+namespace {
+
+// A server that sends two bytes a second, for ten minutes.
+HttpTestServer::Response Dripping() {
+  HttpTestServer::Response drip;
+  drip.body = std::string(1200, 'x');
+  drip.blockSize = 2;
+  drip.pauseMs = 1000;
+  drip.headerPauseMs = 0;
+  return drip;
+}
+
+// The id of the first visible window whose name holds `name`, or empty.
+std::string FindWindow(const std::string& display, const std::string& name) {
+  TempDir out;
+  const std::string command = "DISPLAY=" + display + " xdotool search --onlyvisible --name '" +
+                              name + "' >" + out.File("ids") + " 2>/dev/null";
+  if (std::system(command.c_str()) != 0) return std::string();
+  const std::string ids = ReadFileBytes(out.File("ids"));
+  return ids.substr(0, ids.find('\n'));
+}
+
+// Waits for the reader's main window to be mapped.
+bool WindowShown(const std::string& display) {
+  return WaitFor([&] { return !FindWindow(display, "砾舟RSS阅读器").empty(); }, 30);
+}
+
+}  // namespace
+
+// Closing while a server drips: the transfer is cancelled, the reader is gone at once, every
+// file is saved, and the channel whose download was cut off is left as it was.
+TEST_F(ReaderE2eTest, ClosingDuringADrippingDownloadEndsAtOnceAndSavesEverything) {
+  ASSERT_TRUE(display_.Ok());
+  server_.Serve("/drip.xml", Dripping());
+  WriteFileBytes(dir_.File("config.xml"),
+                 "<?xml version=\"1.0\" encoding=\"utf-8\"?><config><tree>"
+                 "<folder name=\"新闻\" open=\"1\">" +
+                     ChannelXml("慢", server_.Url("/drip.xml")) +
+                     ChannelXml("要闻", server_.Url("/news.xml")) + "</folder></tree></config>");
+  EnsureDirectory(GetDataDir());
+  CRssDoc stored;
+  stored.m_strUrl = server_.Url("/drip.xml");
+  for (const char* link : {"http://example.com/drip/0", "http://example.com/drip/1"}) {
+    RssItem item;
+    item.m_strTitle = item.m_strLink = link;
+    stored.AddItem(item);
+  }
+  ASSERT_EQ(stored.Save(), "");
+  const std::string before = ReadFileBytes(DataFilePath(server_.Url("/drip.xml")));
+  ReaderProcess reader(display_.Name(), dir_.Path(), config_.Path());
+  ASSERT_TRUE(reader.Start());  // the start-up update fetches both
+  ASSERT_TRUE(WaitFor([&] { return DataFileReady("/news.xml"); }, 60));
+  ASSERT_TRUE(WaitFor([&] { return server_.Hits("/drip.xml") > 0; }, 30));
+
+  reader.Signal(SIGTERM);
+  // Without the cancel the reader would wait ten minutes for the drip to end.
+  ASSERT_EQ(reader.WaitForExit(30), 0);
+  EXPECT_EQ(ReadFileBytes(DataFilePath(server_.Url("/drip.xml"))), before);
+  const ChannelTree tree = LoadChannelTree(dir_.File("config.xml"));
+  ASSERT_EQ(tree.entries.size(), 2u);
+  EXPECT_EQ(tree.entries[1].nAllNewsNum, 12);  // merged before the close, and saved
+  EXPECT_GT(FrameValue("Status"), 0);  // the window's state was saved too
+}
+
+// The tool's add holds the state folder while it downloads; a reader started meanwhile waits
+// for it (and says so), reads config.xml only after it, and so keeps the added channel.
+TEST_F(ReaderE2eTest, AReaderStartedDuringAddWaitsForItAndKeepsTheChannel) {
+  ASSERT_TRUE(display_.Ok());
+  WriteTree();
+  WriteProfile("[Config]\nUpdateAll=0\n");
+  std::mutex mutex;
+  std::condition_variable answered;
+  bool release = false;
+  server_.Serve("/added.xml", [&] {
+    std::unique_lock<std::mutex> lock(mutex);
+    answered.wait(lock, [&] { return release; });
+    return Answer(200, Feed("added", 3));
+  });
+  int addCode = -1;
+  std::thread add([&] {
+    const std::string command = std::string(GP_CLI_PATH) + " --home " + dir_.Path() + " add " +
+                                server_.Url("/added.xml") + " --name 新加 >/dev/null 2>&1";
+    const int status = std::system(command.c_str());
+    addCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  });
+  const auto letTheToolFinish = [&] {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      release = true;
+    }
+    answered.notify_all();
+    add.join();
+  };
+  if (!WaitFor([&] { return server_.Hits("/added.xml") > 0; }, 30)) {
+    letTheToolFinish();
+    FAIL() << "the tool never asked";
+  }
+  ReaderProcess reader(display_.Name(), dir_.Path(), config_.Path());
+  ASSERT_TRUE(reader.Start());
+  const bool waited = WaitFor([&] { return !FindWindow(display_.Name(), "提示").empty(); }, 30);
+  letTheToolFinish();
+  EXPECT_TRUE(waited) << "the reader did not wait for the tool";
+  EXPECT_EQ(addCode, 0);
+  ASSERT_TRUE(WindowShown(display_.Name()));
+  reader.Signal(SIGTERM);
+  ASSERT_EQ(reader.WaitForExit(30), 0);
+  const ChannelTree tree = LoadChannelTree(dir_.File("config.xml"));
+  ASSERT_EQ(tree.entries.size(), 5u);
+  EXPECT_EQ(tree.entries[4].strName, Utf8ToAnsi("新加", true));
+}
+
+// A second start on a folder that a reader of another session holds says which folder, and
+// that the other reader must close first, and ends; the first reader runs on untouched. The
+// other session may share the socket folder (same TMPDIR) or not.
+TEST_F(ReaderE2eTest, ASecondStartOnAFolderHeldInAnotherSessionSaysSo) {
+  ASSERT_TRUE(display_.Ok());
+  WriteTree();
+  WriteProfile("[Config]\nUpdateAll=0\n");
+  TempDir runtimeA, runtimeB, otherTmp;
+  ReaderProcess first(display_.Name(), dir_.Path(), config_.Path());
+  first.SetEnvironment({"XDG_RUNTIME_DIR=" + runtimeA.Path()});
+  ASSERT_TRUE(first.Start());
+  ASSERT_TRUE(WindowShown(display_.Name()));
+  for (const std::string& tmp : {std::string(), otherTmp.Path()}) {
+    SCOPED_TRACE(tmp.empty() ? "the same socket folder" : "another socket folder");
+    ReaderProcess second(display_.Name(), dir_.Path(), config_.Path());
+    std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + runtimeB.Path()};
+    if (!tmp.empty()) env.push_back("TMPDIR=" + tmp);
+    second.SetEnvironment(env);
+    TempDir err;
+    second.SetErrorFile(err.File("stderr"));
+    ASSERT_TRUE(second.Start());
+    std::string box;
+    ASSERT_TRUE(WaitFor([&] { return !(box = FindWindow(display_.Name(), "提示")).empty(); }, 30));
+    const std::string said = ReadFileBytes(err.File("stderr"));
+    EXPECT_NE(said.find("状态文件夹\"" + dir_.Path() + "\""), std::string::npos) << said;
+    EXPECT_NE(said.find("请先关闭那个阅读器"), std::string::npos) << said;
+    // The box is answered as a user would (a key sent before it takes keys is lost: again).
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          second.XdoTool({"key", "--window", box, "Return"});
+          return !second.Running();
+        },
+        30));
+    EXPECT_EQ(second.WaitForExit(30), 1);
+    EXPECT_TRUE(first.Running());
+  }
+  first.Signal(SIGTERM);
+  EXPECT_EQ(first.WaitForExit(30), 0);
 }

@@ -159,9 +159,17 @@ ReaderProcess::~ReaderProcess() {
 }
 
 bool ReaderProcess::Start() {
-  pid_ = Spawn({GP_READER_PATH, "--home", home_},
-               Environment({"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb",
-                            "XDG_CONFIG_HOME=" + configHome_, "no_proxy=*", "LANG=C.UTF-8"}));
+  std::vector<std::string> overrides = {"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb",
+                                        "XDG_CONFIG_HOME=" + configHome_, "no_proxy=*",
+                                        "LANG=C.UTF-8"};
+  overrides.insert(overrides.end(), extraEnv_.begin(), extraEnv_.end());
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (!errorFile_.empty())
+    posix_spawn_file_actions_addopen(&actions, 2, errorFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+  pid_ = Spawn({GP_READER_PATH, "--home", home_}, Environment(overrides), &actions);
+  posix_spawn_file_actions_destroy(&actions);
   return pid_ > 0;
 }
 

@@ -51,6 +51,11 @@ class ReaderProcess {
   ReaderProcess(const ReaderProcess&) = delete;
   ReaderProcess& operator=(const ReaderProcess&) = delete;
 
+  // More of the environment ("NAME=value"), for the next Start.
+  void SetEnvironment(std::vector<std::string> overrides) { extraEnv_ = std::move(overrides); }
+  // Where the standard error of the next Start goes (by default where this process's goes).
+  void SetErrorFile(const std::string& path) { errorFile_ = path; }
+
   bool Start();
   void Signal(int signalNumber);
   // The exit code, or -1 when it did not end within `seconds` (or ended by a signal).
@@ -70,6 +75,8 @@ class ReaderProcess {
 
  private:
   std::string display_, home_, configHome_;
+  std::vector<std::string> extraEnv_;
+  std::string errorFile_;
   pid_t pid_ = -1;
   bool reaped_ = false;
   int status_ = 0;

@@ -78,7 +78,7 @@ class StateBeforeItemIdentityTest : public ::testing::Test {
               "");
     CRssDoc stored;
     RssItemArray newItems;
-    MergeIntoDataFile(url, 500, fresh, stored, newItems, nullptr);
+    EXPECT_EQ(MergeIntoDataFile(url, 500, fresh, stored, newItems), "");
     return newItems;
   }
 

@@ -112,3 +112,17 @@ TEST(NoCaseComparison, ComparesAsciiLettersWithoutCase) {
 }
 
 }  // namespace
+
+TEST(HasControlChars, FindsLineBreaksTabsAndTheOtherControlBytes) {
+  const struct {
+    std::string text;
+    bool control;
+  } cases[] = {
+      {"plain", false},     {Utf8ToAnsi("新闻 与 评论", true), false},
+      {"two\nlines", true}, {"a\ttab", true},
+      {"carriage\r", true}, {"bell\a", true},
+      {"delete\x7F", true}, {"", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(HasControlChars(c.text), c.control) << c.text;
+}

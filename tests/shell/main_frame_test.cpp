@@ -325,28 +325,31 @@ class MainFrameTest : public QObject {
                              3000);
   }
 
-  // Closing while a worker runs: the worker finishes its channel (its messages still arrive),
-  // then the counts it reported, the settings and the geometry are all written.
-  void closeWaitsForWorkersAndSavesEverything() {
+  // Closing while a worker runs: the download under way is cancelled, however slow its server,
+  // and that channel stays as it was; the counts of the channel merged before, the settings and
+  // the geometry are all written.
+  void closeCancelsTheDownloadsAndSavesEverything() {
     HttpTestServer server;
-    HttpTestServer::Response slow = Answer(200, Feed(4));
-    slow.delayMs = 500;
-    server.Serve("/a.xml", slow);
-    server.Serve("/b.xml", slow);
+    server.Serve("/a.xml", Answer(200, Feed(4)));
+    HttpTestServer::Response silent;
+    silent.stall = true;  // never answers while the reader waits
+    server.Serve("/b.xml", silent);
     Fixture f;
     f.WriteTree(server.Url("/a.xml"), server.Url("/b.xml"));
     f.Create();
     f.frame->Action(cmd::kUpdateAll)->trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(server.Hits("/a.xml") > 0, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(f.Tree()->NodeOf(0)->text(0).endsWith(QStringLiteral("(4/4)")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(server.Hits("/b.xml") > 0, 10000);
 
-    f.frame->SaveAndClose();
+    f.frame->Action(cmd::kAppExit)->trigger();  // 退出
     QVERIFY(!f.frame->Updates().AnyBusy());
     QVERIFY(!f.frame->isVisible());
     const ChannelTree tree = LoadChannelTree(ChannelTreePath());
     QCOMPARE(int(tree.entries.size()), 4);
-    QCOMPARE(tree.entries[0].nAllNewsNum, 4);  // the channel being fetched was finished
+    QCOMPARE(tree.entries[0].nAllNewsNum, 4);
     QCOMPARE(tree.entries[0].nUnReadNewsNum, 4);
-    QVERIFY(FileExists(DataFilePath(server.Url("/a.xml"))));
+    QCOMPARE(tree.entries[1].nAllNewsNum, 0);  // cancelled: as it was
+    QVERIFY(!FileExists(DataFilePath(server.Url("/b.xml"))));
     QCOMPARE(f.profile.values["Frame/RightSP"], 200);
     QCOMPARE(f.profile.values["Frame/LeftSP"], 150);
     QCOMPARE(f.profile.values["Frame/Col1"], 450);

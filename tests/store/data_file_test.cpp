@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -277,6 +278,19 @@ TEST_F(DataFileTest, ReadOnlyFileIsKeptAndStillReadable) {
   CRssDoc back;
   EXPECT_EQ(back.ReadDataFile(path), "");
   EXPECT_EQ(back.GetItemCount(), 2);
+}
+
+// A data folder removed while the program runs comes back with the next save; a state folder
+// that is gone is not made again.
+TEST_F(DataFileTest, ARemovedDataFolderIsMadeAgainAtTheNextSave) {
+  CRssDoc doc = MakeDoc("http://example.com/kept", 3);
+  ASSERT_EQ(doc.Save(), "");
+  ASSERT_GT(std::filesystem::remove_all(GetDataDir()), 0u);
+  ASSERT_FALSE(FileExists(DataFilePath(doc.m_strUrl)));
+  EXPECT_EQ(doc.Save(), "");
+  CRssDoc back;
+  EXPECT_EQ(back.ReadDataFile(DataFilePath(doc.m_strUrl)), "");
+  EXPECT_EQ(back.GetItemCount(), 3);
 }
 
 TEST_F(DataFileTest, SaveIntoAMissingFolderFails) {

@@ -368,6 +368,16 @@ void TreeViewExTest::renameThroughTheEditor_data() {
                                            << "新闻"
                                            << "   " << enter << "新闻"
                                            << "";
+  QTest::newRow("a tab in a channel's name")
+      << "headlines"
+      << "要闻"
+      << "头\t条" << enter << "要闻(3/20)"
+      << "名称中不能有换行符、制表符等控制字符，请重新输入！";
+  QTest::newRow("a line break in a group's name")
+      << "news"
+      << "新闻"
+      << "新\n闻" << enter << "新闻"
+      << "名称中不能有换行符、制表符等控制字符，请重新输入！";
   QTest::newRow("escape keeps the old label") << "headlines"
                                               << "要闻"
                                               << "头条" << int(Qt::Key_Escape) << "要闻(3/20)"
