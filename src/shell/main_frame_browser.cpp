@@ -57,7 +57,8 @@ void CMainFrame::ConnectBrowserStatus(CHtmlFrame* frame) {
     const bool stillTheLink = m_pStatusText && m_pStatusText->text() == m_statusShowsLink;
     m_statusShowsLink.clear();
     if (stillTheLink)
-      SetStatusText(m_strStatusBeforeLink.isEmpty() ? QStringLiteral("就绪") : m_strStatusBeforeLink);
+      SetStatusText(m_strStatusBeforeLink.isEmpty() ? QStringLiteral("就绪")
+                                                    : m_strStatusBeforeLink);
   });
   connect(frame, &CHtmlFrame::progressChanged, this, &CMainFrame::OnBrowserProgress);
 }

@@ -363,7 +363,7 @@ TEST_F(ReaderE2eTest, ClosingDuringADrippingDownloadEndsAtOnceAndSavesEverything
   const ChannelTree tree = LoadChannelTree(dir_.File("config.xml"));
   ASSERT_EQ(tree.entries.size(), 2u);
   EXPECT_EQ(tree.entries[1].nAllNewsNum, 12);  // merged before the close, and saved
-  EXPECT_GT(FrameValue("Status"), 0);  // the window's state was saved too
+  EXPECT_GT(FrameValue("Status"), 0);          // the window's state was saved too
 }
 
 // The tool's add holds the state folder while it downloads; a reader started meanwhile waits
