@@ -21,6 +21,7 @@
 #include "store/data_file_name.h"
 #include "store/rss_doc.h"
 #include "support/env_guard.h"
+#include "views/channel_tree_delegate.h"
 
 namespace {
 
@@ -170,6 +171,34 @@ class TreeViewExTest : public QObject {
     QVERIFY(delegate);
     QCOMPARE(delegate->displayText(item->text(0), QLocale()), QStringLiteral("livegpj.exe(1/2)"));
     QCOMPARE(f.view->m_entries.back().strName, Cp("live\u202Egpj.exe"));  // stored as it came
+  }
+
+  // A channel's label too long for the tree keeps its counts and shortens its name instead.
+  void longLabelsKeepTheirCounts() {
+    const QFontMetrics metrics(QApplication::font());
+    const QString name = QStringLiteral("数字生活 desktop 频道的一个很长很长的名字");
+    const QString label = name + QStringLiteral("(12/345)");
+    const int whole = metrics.horizontalAdvance(label);
+    const int counts = metrics.horizontalAdvance(QStringLiteral("(12/345)"));
+    struct Case {
+      const char* what;
+      QString text;
+      int width;
+      QString starts;
+      QString ends;
+    };
+    const Case cases[] = {
+        {"fits", label, whole, label, label},
+        {"channel too long", label, whole / 2, name.left(1), QStringLiteral("…(12/345)")},
+        {"group too long", name, metrics.horizontalAdvance(name) / 2, name.left(1),
+         QStringLiteral("…")},
+        {"no room beside the counts", label, counts, QString(), QStringLiteral("…")},
+    };
+    for (const Case& c : cases) {
+      const QString shown = ChannelTreeDelegate::ElideKeepingCounts(c.text, metrics, c.width);
+      QVERIFY2(shown.startsWith(c.starts) && shown.endsWith(c.ends), c.what);
+      QVERIFY2(metrics.horizontalAdvance(shown) <= c.width, c.what);
+    }
   }
 
   void insertsNodesWithValuesImagesAndLabels();
