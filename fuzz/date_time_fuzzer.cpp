@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "fetch/date_time.h"
-#include "fetch/item_time.h"
 #include "fuzz_input.h"
+#include "store/date_time.h"
+#include "store/item_time.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "fetch/item_time.h"
 #include "fuzz_input.h"
+#include "store/item_time.h"
 #include "store/rss_doc.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

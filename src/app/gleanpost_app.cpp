@@ -11,6 +11,7 @@
 #include <QSocketNotifier>
 #include <QTranslator>
 
+#include "app/state_folder_wait.h"
 #include "fetch/frame_messages.h"
 #include "platform/atomic_file.h"
 #include "platform/paths.h"
@@ -35,7 +36,10 @@ constexpr intptr_t kLeftButtonUp = 514;
 CGleanpostApp::CGleanpostApp(int& argc, char** argv) : QApplication(argc, argv) {
   setApplicationName(QStringLiteral("Gleanpost"));
   setOrganizationName(QStringLiteral("Morv"));
-  setApplicationDisplayName(QStringLiteral("砾舟RSS阅读器"));
+  // No application display name: Qt would append " — 砾舟RSS阅读器" to every window title, and
+  // the titles of the dialogs and the browser window are exactly their own texts.
+  // The interface is Chinese, and so are the web engine's own pages (its error pages).
+  QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
   setDesktopFileName(QStringLiteral("gleanpost"));
   setQuitOnLastWindowClosed(false);  // the frame ends the program once everything is saved
 }
@@ -43,24 +47,36 @@ CGleanpostApp::CGleanpostApp(int& argc, char** argv) : QApplication(argc, argv) 
 CGleanpostApp::~CGleanpostApp() { m_pMainFrame.reset(); }
 
 bool CGleanpostApp::InitInstance() {
-  const std::string stateDir = GetAppDir();
-  m_instance = std::make_unique<SingleInstance>(QString::fromStdString(stateDir));
-  if (!m_instance->Claim(WM_TRAYNOTIFY, 0, kLeftButtonUp)) return false;
-
   // Qt's own buttons and dialogs speak Chinese too.
   auto* translator = new QTranslator(this);
   if (translator->load(QStringLiteral("qtbase_zh_CN"),
                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
     installTranslator(translator);
 
+  const std::string stateDir = GetAppDir();
+  m_instance = std::make_unique<SingleInstance>(QString::fromStdString(stateDir));
+  switch (m_instance->Claim(WM_TRAYNOTIFY, 0, kLeftButtonUp)) {
+    case InstanceClaim::kHandedOver:
+      return false;
+    case InstanceClaim::kOtherSession:
+      TellFolderInUse(stateDir, m_messages);
+      m_exitCode = 1;
+      return false;
+    case InstanceClaim::kFirst:
+      break;
+  }
+
   EnsureDirectory(stateDir);
-  m_readerLock.Acquire(stateDir);
+  if (!TakeStateFolder(stateDir)) return false;
   // Only now, as the one reader of this folder: what a crash left half-written goes.
-  RemoveStaleTempFiles(stateDir);
-  RemoveStaleTempFiles(GetDataDir());
+  if (m_readerLock.Held()) {
+    RemoveStaleTempFiles(stateDir);
+    RemoveStaleTempFiles(GetDataDir());
+  }
 
   m_profile = std::make_unique<QtProfile>();
-  m_pMainFrame = std::make_unique<CMainFrame>(m_settings, *m_profile, m_messages);
+  m_folderProfile = std::make_unique<StateFolderProfile>(*m_profile, stateDir);
+  m_pMainFrame = std::make_unique<CMainFrame>(m_settings, *m_folderProfile, m_messages);
   const FramePlacement placement = m_pMainFrame->LoadFrameState();
   if (!m_pMainFrame->Create()) return false;
   m_pMainFrame->ShowWithPlacement(placement);
@@ -79,6 +95,30 @@ bool CGleanpostApp::InitInstance() {
   connect(this, &QGuiApplication::commitDataRequest, m_pMainFrame.get(),
           [this](QSessionManager&) { m_pMainFrame->SaveAndClose(); });
   InstallSignalHandlers();
+  return true;
+}
+
+bool CGleanpostApp::TakeStateFolder(const std::string& dir) {
+  // A folder in which the lock file can be neither made nor opened cannot be written either;
+  // the frame says so once it is up.
+  if (m_readerLock.TryAcquire(dir) == ReaderLockState::kHeld) {
+    // Held by a reader this start could not wake: one of another session.
+    if (LockHoldingReader(dir) != 0) {
+      TellFolderInUse(dir, m_messages);
+      m_exitCode = 1;
+      return false;
+    }
+    switch (WaitForStateFolder(m_readerLock, dir, m_messages)) {
+      case StateFolderWait::kTaken:
+        break;
+      case StateFolderWait::kGivenUp:
+        return false;
+      case StateFolderWait::kReaderHolds:
+        m_exitCode = 1;
+        return false;
+    }
+  }
+  m_readerLock.MarkAsReader();
   return true;
 }
 

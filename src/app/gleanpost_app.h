@@ -5,6 +5,7 @@
 // sure only one reader runs per user and state folder.
 
 #include <memory>
+#include <string>
 
 #include <QApplication>
 
@@ -12,6 +13,7 @@
 #include "platform/qt_profile.h"
 #include "platform/reader_lock.h"
 #include "platform/single_instance.h"
+#include "platform/state_folder_profile.h"
 #include "store/app_settings.h"
 
 class CMainFrame;
@@ -23,19 +25,26 @@ class CGleanpostApp : public QApplication {
   CGleanpostApp(int& argc, char** argv);
   ~CGleanpostApp() override;
 
-  // False: end at once (another reader was woken, or the window could not be made).
+  // False: end at once (another reader was woken or holds the state folder, the user gave up
+  // waiting for it, or the window could not be made), with ExitCode().
   bool InitInstance();
+  int ExitCode() const { return m_exitCode; }
 
   AppSettings m_settings;
 
  private:
+  // Takes the state folder's lock before anything of the folder is read: waits while a command
+  // of the tool holds it. False when the reader is not to start.
+  bool TakeStateFolder(const std::string& dir);
   void InstallSignalHandlers();
   void OnSignal();
 
   std::unique_ptr<SingleInstance> m_instance;
   ReaderLock m_readerLock;
   std::unique_ptr<QtProfile> m_profile;
+  std::unique_ptr<StateFolderProfile> m_folderProfile;  // what the frame reads and writes
   QtMessageBox m_messages;
   std::unique_ptr<CMainFrame> m_pMainFrame;
   QSocketNotifier* m_signalNotifier = nullptr;
+  int m_exitCode = 0;
 };

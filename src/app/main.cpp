@@ -69,6 +69,6 @@ int main(int argc, char** argv) {
   // what they leave behind: up to 40 MB more after twenty item pages (item_page_bench).
   mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
   CGleanpostApp app(argc, argv);
-  if (!app.InitInstance()) return 0;
+  if (!app.InitInstance()) return app.ExitCode();
   return app.exec();
 }

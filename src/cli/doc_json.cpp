@@ -30,6 +30,17 @@ nlohmann::ordered_json DocToJson(const CRssDoc& doc) {
     }
     entry["read"] = item.m_bRead;
     entry["linkHash"] = item.m_nLinkHash;
+    entry["guid"] = AnsiToUtf8(item.m_strGuid);
+    entry["fetched"] = item.m_tFetched;
+    nlohmann::ordered_json enclosures = nlohmann::ordered_json::array();
+    for (const RssEnclosure& enclosure : item.m_enclosures) {
+      enclosures.push_back({{"url", AnsiToUtf8(enclosure.strUrl)},
+                            {"type", AnsiToUtf8(enclosure.strType)},
+                            {"length", enclosure.nLength}});
+    }
+    entry["enclosures"] = std::move(enclosures);
+    entry["thumbnail"] = AnsiToUtf8(item.m_strThumbnail);
+    entry["base"] = AnsiToUtf8(item.m_strBase);
     items.push_back(std::move(entry));
   }
   nlohmann::ordered_json out = nlohmann::ordered_json::object();

@@ -2,17 +2,20 @@
 
 #include <climits>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <sstream>
 
+#include "cli/count_writeback.h"
 #include "cli/doc_json.h"
+#include "cli/state_folder.h"
 #include "fetch/download.h"
-#include "fetch/item_time.h"
 #include "platform/code_page.h"
+#include "platform/file_read.h"
 #include "platform/paths.h"
+#include "store/channel_tree.h"
+#include "store/data_file_move.h"
 #include "store/data_file_name.h"
+#include "store/item_time.h"
 #include "store/rss_doc.h"
 #include "store/store_texts.h"
 
@@ -46,10 +49,7 @@ bool ReadInput(const std::string& name, std::string& text) {
     text = buffer.str();
     return !std::cin.bad();
   }
-  std::ifstream file(name, std::ios::binary);
-  if (!file) return false;
-  text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  return !file.bad();
+  return ReadFileWhole(name, text) == FileRead::kRead;
 }
 
 void PrintDoc(const CRssDoc& doc) { std::cout << JsonText(DocToJson(doc)) << "\n"; }
@@ -84,8 +84,10 @@ int CmdParse(CliArgs& args) {
   if (!error.empty()) return Fail(error);
   if (save) {
     EnsureDirectory(GetDataDir());
+    KeepUnreadableDataFile(DataFilePath(doc.m_strUrl));
     error = doc.Save();
     if (!error.empty()) return Fail(error);
+    WriteCountsToTree({{doc.m_strUrl, {doc.GetItemCount(), doc.GetUnreadCount()}}});
   }
   PrintDoc(doc);
   return 0;
@@ -107,6 +109,9 @@ int CmdDump(CliArgs& args) {
 int CmdLoad(CliArgs& args) {
   int limit = INT_MAX;
   if (!TakeLimit(args, limit) || args.Rest().size() != 1) return Usage("load URL [--limit N]");
+  ChannelTreeReading reading;
+  const ChannelTree tree = LoadChannelTree(ChannelTreePath(), reading);
+  if (!reading.damaged) MoveLegacyDataFiles(tree.entries);  // as the reader would
   CRssDoc doc;
   const std::string error = doc.Load(FromArg(args.Rest()[0]), std::string(), limit);
   PrintDoc(doc);

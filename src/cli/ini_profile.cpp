@@ -18,7 +18,11 @@ IniProfile::IniProfile(const std::string& path) {
     }
     const size_t equals = line.find('=');
     if (equals == std::string::npos) continue;
-    values_[section + "/" + Trim(line.substr(0, equals))] = Trim(line.substr(equals + 1));
+    // QSettings writes a key of a nested group ("StateFolder-…/Config") as "Config\\TTU".
+    std::string name = Trim(line.substr(0, equals));
+    for (char& c : name)
+      if (c == '\\') c = '/';
+    values_[section + "/" + name] = Trim(line.substr(equals + 1));
   }
 }
 

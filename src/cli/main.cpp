@@ -9,9 +9,11 @@
 
 #include "cli/cli_args.h"
 #include "cli/feed_commands.h"
+#include "cli/mark_commands.h"
 #include "cli/opml_commands.h"
 #include "cli/search_command.h"
 #include "cli/subscribe_commands.h"
+#include "cli/sync_commands.h"
 #include "cli/tree_commands.h"
 #include "fetch/download.h"
 #include "platform/paths.h"
@@ -55,9 +57,19 @@ const char kHelp[] =
     "         [--channel INDEX | --group NAME | --all]\n"
     "                         在已保存的条目标题中搜索, 每条结果一行:\n"
     "                         频道名, 发布时间, 标题, 链接 (以制表符分隔)\n"
+    "  mark-read (INDEX ... | --group GROUP | --all)\n"
+    "                         把频道 (频道组中的所有频道, 所有频道) 的新闻标记为已读\n"
+    "  mark-unread INDEX [--link URL ...]\n"
+    "                         把频道的新闻 (或链接为 URL 的新闻) 标记为未读\n"
+    "                         (GROUP 可写路径, 如 \"科技 & 数码/电脑\", 名称中的 / 写作 //)\n"
     "  import-opml FILE       把 OPML 文件中的频道加入 config.xml (阅读器运行时不可用);\n"
     "                         更新间隔与保存条数取自阅读器的设置\n"
     "  export-opml [FILE]     把频道树导出为 OPML 2.0 (没有 FILE 时写到标准输出)\n"
+    "  account show | account set URL USER [--insecure] [--http-user NAME] | account remove\n"
+    "                         同步账户 (Tiny Tiny RSS): 密码从标准输入读取 (有 --http-user\n"
+    "                         时第二行为HTTP认证密码), 保存在桌面的密钥环中; --insecure\n"
+    "                         允许不加密的 http:// 连接\n"
+    "  sync                   与同步账户同步频道、条目与已读标记 (阅读器运行时不可用)\n"
     "\n"
     "参数按 UTF-8 读取, 输出为 UTF-8。成功时退出码为 0, 失败为 1, 命令行有误为 2。\n";
 
@@ -78,8 +90,12 @@ const std::map<std::string, Command>& Commands() {
       {"remove", CmdRemove},
       {"rename", CmdRename},
       {"search", CmdSearch},
+      {"mark-read", CmdMarkRead},
+      {"mark-unread", CmdMarkUnread},
       {"import-opml", CmdImportOpml},
       {"export-opml", CmdExportOpml},
+      {"account", CmdAccount},
+      {"sync", CmdSync},
   };
   return commands;
 }

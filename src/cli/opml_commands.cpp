@@ -3,12 +3,15 @@
 #include <iostream>
 
 #include "cli/ini_profile.h"
+#include "cli/state_folder.h"
 #include "platform/atomic_file.h"
 #include "platform/code_page.h"
 #include "platform/paths.h"
 #include "platform/reader_lock.h"
+#include "platform/state_folder_profile.h"
 #include "store/app_settings.h"
 #include "store/channel_tree.h"
+#include "store/data_file_move.h"
 #include "store/opml.h"
 #include "store/store_texts.h"
 
@@ -19,30 +22,27 @@ int CmdImportOpml(CliArgs& args) {
   }
   // The reader rewrites config.xml from its own tree when it closes; holding its lock for the
   // whole command also keeps a reader from starting in between.
-  const std::string dir = GetAppDir();
-  EnsureDirectory(dir);
+  EnsureDirectory(GetAppDir());
   ReaderLock lock;
-  if (IsReaderRunning(dir) || !lock.Acquire(dir)) {
-    std::cerr << "阅读器正在运行，请先退出阅读器再导入。\n";
-    return 1;
-  }
-  IniProfile profile(IniProfile::DefaultPath());
+  if (!LockStateFolder(lock)) return 1;
+  IniProfile file(IniProfile::DefaultPath());
+  StateFolderProfile profile(file, GetAppDir());  // the settings of this state folder's reader
   AppSettings settings;
   settings.ReadSettings(profile);
 
-  ChannelTree tree = LoadChannelTree(ChannelTreePath());
+  ChannelTree tree;
+  if (!ReadTreeForCommand(tree)) return 1;
   const OpmlImportResult result =
       ImportOpmlFile(args.Rest()[0], tree, settings.m_nTTU, settings.m_nMaxSave);
   if (!result.error.empty()) {
     std::cerr << AnsiToUtf8(result.error) << "\n";
     return 1;
   }
-  if (!SaveChannelTree(tree, ChannelTreePath())) {
-    std::cerr << AnsiToUtf8(store_texts::SaveFileFailed()) << "\n";
-    return 1;
-  }
+  if (!SaveTreeForCommand(tree)) return 1;
   std::cout << "导入频道 " << result.channelsAdded << " 个，跳过重复 " << result.duplicatesSkipped
-            << " 个，新建频道组 " << result.groupsAdded << " 个。\n";
+            << " 个，新建频道组 " << result.groupsAdded << " 个";
+  if (result.foldersSkipped > 0) std::cout << "，跳过搜索文件夹 " << result.foldersSkipped << " 个";
+  std::cout << "。\n";
   return 0;
 }
 
@@ -51,7 +51,10 @@ int CmdExportOpml(CliArgs& args) {
     std::cerr << "用法: gleanpost-cli export-opml [FILE]\n";
     return 2;
   }
-  const std::string text = ExportOpml(LoadChannelTree(ChannelTreePath()));
+  ChannelTree tree;
+  if (!ReadTreeForCommand(tree)) return 1;
+  MoveLegacyDataFiles(tree.entries);
+  const std::string text = ExportOpml(tree, ReadChannelWebPages(tree.entries));
   if (args.Rest().empty()) {
     std::cout << text;
     return std::cout.flush() ? 0 : 1;

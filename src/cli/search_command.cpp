@@ -4,9 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "cli/group_arg.h"
+#include "cli/state_folder.h"
 #include "platform/code_page.h"
 #include "search/search_engine.h"
 #include "store/channel_tree.h"
+#include "store/data_file_move.h"
 
 namespace {
 
@@ -44,17 +47,6 @@ bool TakeDay(CliArgs& args, const std::string& name, std::time_t& value, bool& o
   return ParseDay(text, day) && LocalDayValue(day, value);
 }
 
-// The first group of that name, depth first in tree order.
-const ChannelTreeNode* FindGroupNode(const std::vector<ChannelTreeNode>& nodes,
-                                     const std::string& name) {
-  for (const ChannelTreeNode& node : nodes) {
-    if (!node.isGroup) continue;
-    if (node.name == name) return &node;
-    if (const ChannelTreeNode* inner = FindGroupNode(node.children, name)) return inner;
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 int CmdSearch(CliArgs& args) {
@@ -72,7 +64,9 @@ int CmdSearch(CliArgs& args) {
     if (word.rfind("--", 0) == 0) return Usage();
   if (!fromOk || !toOk) return Refuse("无效的日期 (YYYY-MM-DD, 1970 至 2038 年)");
 
-  const ChannelTree tree = LoadChannelTree(ChannelTreePath());
+  ChannelTree tree;
+  if (!ReadTreeForCommand(tree)) return 1;
+  MoveLegacyDataFiles(tree.entries);
   std::vector<int> chosen;
   if (byChannel) {
     int index = -1;
@@ -81,8 +75,9 @@ int CmdSearch(CliArgs& args) {
       return Refuse("没有这个频道: " + channelText);
     chosen.push_back(index);
   } else if (byGroup) {
-    const ChannelTreeNode* group = FindGroupNode(tree.roots, Utf8ToAnsi(groupName, true));
-    if (!group) return Refuse("没有这个频道组: " + groupName);
+    std::string error;
+    const ChannelTreeNode* group = FindGroupArg(tree, groupName, error);
+    if (!group) return Refuse(error);
     // Like a group selected in the tree: the channels directly under it, not those of its
     // groups.
     for (const ChannelTreeNode& child : group->children)
@@ -97,8 +92,9 @@ int CmdSearch(CliArgs& args) {
 
   const SearchResult result = RunSearch(tree.entries, values, chosen);
   for (const SearchRow& row : result.rows) {
-    std::cout << AnsiToUtf8(row.strChannel) << '\t' << AnsiToUtf8(row.strTime) << '\t'
-              << AnsiToUtf8(row.item.m_strTitle) << '\t' << AnsiToUtf8(row.item.m_strLink) << '\n';
+    std::cout << LineField(AnsiToUtf8(row.strChannel)) << '\t' << LineField(AnsiToUtf8(row.strTime))
+              << '\t' << LineField(AnsiToUtf8(row.item.m_strTitle)) << '\t'
+              << LineField(AnsiToUtf8(row.item.m_strLink)) << '\n';
   }
   std::cout.flush();
   if (!result.strWarning.empty()) std::cerr << AnsiToUtf8(result.strWarning) << "\n";

@@ -7,6 +7,8 @@
 
 #include <strings.h>
 
+#include "cli/group_arg.h"
+#include "cli/state_folder.h"
 #include "fetch/download.h"
 #include "platform/code_page.h"
 #include "platform/paths.h"
@@ -14,9 +16,13 @@
 #include "platform/text.h"
 #include "store/channel_tree.h"
 #include "store/data_file_lock.h"
+#include "store/data_file_move.h"
 #include "store/data_file_name.h"
+#include "store/group_path.h"
 #include "store/http_validators.h"
 #include "store/rss_doc.h"
+#include "store/store_texts.h"
+#include "sync/sync_journal.h"
 
 namespace {
 
@@ -39,19 +45,6 @@ int Fail(const std::string& codePageText, int code = 1) {
   return code;
 }
 
-// The state folder's lock for the whole command: the reader's own, so neither a reader nor
-// another of these commands changes the tree meanwhile.
-bool LockStateFolder(ReaderLock& lock) {
-  const std::string dir = GetAppDir();
-  EnsureDirectory(GetDataDir());
-  if (IsReaderRunning(dir) || !lock.Acquire(dir)) {
-    std::cerr << "砾舟RSS阅读器正在使用状态文件夹 " << dir
-              << "（或另一个命令正在修改它）；请先退出阅读器，频道树没有改变。\n";
-    return false;
-  }
-  return true;
-}
-
 // A channel's node and the list that holds it, found by the channel's index in file order.
 struct Found {
   std::vector<ChannelTreeNode>* siblings = nullptr;
@@ -65,6 +58,16 @@ bool FindChannel(std::vector<ChannelTreeNode>& nodes, int entry, Found& found) {
       return true;
     }
     if (FindChannel(nodes[i].children, entry, found)) return true;
+  }
+  return false;
+}
+
+// True when a channel node still in the tree has the address (its data file is that one's too).
+bool AddressStillListed(const std::vector<ChannelTreeNode>& nodes, const ChannelEntries& entries,
+                        const std::string& address) {
+  for (const ChannelTreeNode& node : nodes) {
+    if (!node.isGroup && entries[static_cast<size_t>(node.entry)].strLink == address) return true;
+    if (AddressStillListed(node.children, entries, address)) return true;
   }
   return false;
 }
@@ -110,12 +113,6 @@ bool EncodingChoiceValue(const std::string& name, std::string& value) {
   return false;
 }
 
-bool SaveTree(const ChannelTree& tree) {
-  if (SaveChannelTree(tree, ChannelTreePath())) return true;
-  std::cerr << "无法写入 " << ChannelTreePath() << "\n";
-  return false;
-}
-
 }  // namespace
 
 int CmdAdd(CliArgs& args) {
@@ -144,10 +141,13 @@ int CmdAdd(CliArgs& args) {
     std::cerr << "请输入一个介于 10 和 1000 之间的整数。\n";
     return 2;
   }
+  if (HasControlChars(name) || HasControlChars(group))
+    return Fail(store_texts::NameHasControlChars(), 2);
 
   ReaderLock lock;
   if (!LockStateFolder(lock)) return 1;
-  ChannelTree tree = LoadChannelTree(ChannelTreePath());
+  ChannelTree tree;
+  if (!ReadTreeForCommand(tree)) return 1;
 
   std::string address = Trim(FromArg(args.Rest()[0]));
   if (address.empty()) return Fail(Utf8ToAnsi("频道地址不能为空，请重新输入！", true));
@@ -170,6 +170,7 @@ int CmdAdd(CliArgs& args) {
 
   // The data file first: config.xml never names a channel whose file is not there yet.
   doc.SetMaxItems(limit);
+  KeepUnreadableDataFile(DataFilePath(address));
   const std::string saveError = doc.Save();
   if (!saveError.empty()) return Fail(saveError);
 
@@ -180,20 +181,27 @@ int CmdAdd(CliArgs& args) {
   entry.nTTU = interval;
   entry.nMaxNewsNum = limit;
   entry.strEncoding = encoding;
-  const std::string groupName = group.empty() ? Utf8ToAnsi(kDefaultGroup, true) : FromArg(group);
-  ChannelTreeNode* into = nullptr;
-  for (ChannelTreeNode& node : tree.roots) {
-    if (node.isGroup && node.name == groupName) into = &node;
+  // A bare name of several groups is refused; a group that is not there is made (with the
+  // groups of its path).
+  const std::string groupPath = group.empty() ? kDefaultGroup : group;
+  std::string ambiguous;
+  ChannelTreeNode* into = FindGroupArg(tree, groupPath, ambiguous);
+  if (!into && !FindGroupsByPath(tree.roots, FromArg(groupPath)).empty()) {
+    std::cerr << ambiguous << "\n";
+    return 1;
   }
-  if (!into) into = &tree.AddGroup(groupName, true);
+  if (!into) into = MakeGroupPath(tree, FromArg(groupPath));
   into->open = true;
+  const std::string groupName = into->name;
   const int added = static_cast<int>(tree.entries.size());
   tree.AddChannel(entry, into);
-  if (!SaveTree(tree)) return 1;
+  if (!SaveTreeForCommand(tree)) return 1;
 
   int counted = 0;
-  std::cout << FileOrderIndex(tree.roots, added, counted) << "\t" << AnsiToUtf8(groupName) << "\t"
-            << AnsiToUtf8(ChannelLabel(entry)) << "\t" << AnsiToUtf8(address) << "\n";
+  std::cout << FileOrderIndex(tree.roots, added, counted) << "\t"
+            << LineField(AnsiToUtf8(groupName)) << "\t"
+            << LineField(AnsiToUtf8(ChannelLabel(entry))) << "\t" << LineField(AnsiToUtf8(address))
+            << "\n";
   return 0;
 }
 
@@ -201,7 +209,9 @@ int CmdRemove(CliArgs& args) {
   if (args.Rest().size() != 1) return Usage("remove INDEX");
   ReaderLock lock;
   if (!LockStateFolder(lock)) return 1;
-  ChannelTree tree = LoadChannelTree(ChannelTreePath());
+  ChannelTree tree;
+  if (!ReadTreeForCommand(tree)) return 1;
+  MoveLegacyDataFiles(tree.entries);
   int index = -1;
   Found found;
   if (!TakeIndex(args.Rest()[0], tree, index) || !FindChannel(tree.roots, index, found)) {
@@ -209,16 +219,22 @@ int CmdRemove(CliArgs& args) {
     return 1;
   }
   const ChannelEntry entry = tree.entries[static_cast<size_t>(index)];
+  // A channel of the sync account: the server unsubscribes at the next sync.
+  const std::string journalError = RecordSyncedUnsubscribe(entry);
+  if (!journalError.empty()) {
+    std::cerr << AnsiToUtf8(journalError) << "\n";
+    return 1;
+  }
   found.siblings->erase(found.siblings->begin() + static_cast<long>(found.position));
   // config.xml first, as the reader does: a channel is never listed without its data file.
-  if (!SaveTree(tree)) return 1;
+  if (!SaveTreeForCommand(tree)) return 1;
   const std::string path = DataFilePath(entry.strLink);
-  {
+  if (!AddressStillListed(tree.roots, tree.entries, entry.strLink)) {
     DataFileLock fileLock(path);
     std::remove(path.c_str());
     RemoveHttpValidators(entry.strLink);
   }
-  std::cout << "已删除频道 " << AnsiToUtf8(entry.strName) << "\n";
+  std::cout << "已删除频道 " << LineField(AnsiToUtf8(entry.strName)) << "\n";
   return 0;
 }
 
@@ -226,7 +242,8 @@ int CmdRename(CliArgs& args) {
   if (args.Rest().size() != 2) return Usage("rename INDEX NAME");
   ReaderLock lock;
   if (!LockStateFolder(lock)) return 1;
-  ChannelTree tree = LoadChannelTree(ChannelTreePath());
+  ChannelTree tree;
+  if (!ReadTreeForCommand(tree)) return 1;
   int index = -1;
   Found found;
   if (!TakeIndex(args.Rest()[0], tree, index) || !FindChannel(tree.roots, index, found)) {
@@ -235,6 +252,7 @@ int CmdRename(CliArgs& args) {
   }
   const std::string name = Trim(FromArg(args.Rest()[1]));
   if (name.empty()) return Fail(Utf8ToAnsi("频道名称不能为空。", true));
+  if (HasControlChars(name)) return Fail(store_texts::NameHasControlChars());
   ChannelEntry renamed = tree.entries[static_cast<size_t>(index)];
   renamed.strName = name;
   // As a rename in the tree: no label may equal another top-level node's.
@@ -248,7 +266,7 @@ int CmdRename(CliArgs& args) {
           Format(Utf8ToAnsi("频道组\"%s\"已经存在，请重新输入！", true).c_str(), label.c_str()));
   }
   tree.entries[static_cast<size_t>(index)].strName = name;
-  if (!SaveTree(tree)) return 1;
-  std::cout << AnsiToUtf8(label) << "\n";
+  if (!SaveTreeForCommand(tree)) return 1;
+  std::cout << LineField(AnsiToUtf8(label)) << "\n";
   return 0;
 }

@@ -4,12 +4,15 @@
 #include <iostream>
 #include <string>
 
+#include "cli/count_writeback.h"
+#include "cli/state_folder.h"
 #include "fetch/frame_messages.h"
 #include "fetch/update_controller.h"
 #include "fetch/update_worker.h"
 #include "platform/code_page.h"
 #include "platform/paths.h"
 #include "store/channel_tree.h"
+#include "store/data_file_move.h"
 
 namespace {
 
@@ -18,12 +21,13 @@ void PrintNodes(const std::vector<ChannelTreeNode>& nodes, const ChannelEntries&
   const std::string indent(static_cast<size_t>(level) * 2, ' ');
   for (const ChannelTreeNode& node : nodes) {
     if (node.isGroup) {
-      std::cout << indent << (node.open ? "[+] " : "[-] ") << AnsiToUtf8(node.name) << "\n";
+      std::cout << indent << (node.open ? "[+] " : "[-] ") << LineField(AnsiToUtf8(node.name))
+                << "\n";
       PrintNodes(node.children, entries, level + 1);
     } else {
       const ChannelEntry& entry = entries[static_cast<size_t>(node.entry)];
-      std::cout << indent << AnsiToUtf8(ChannelLabel(entry)) << "\t" << AnsiToUtf8(entry.strLink)
-                << "\n";
+      std::cout << indent << LineField(AnsiToUtf8(ChannelLabel(entry))) << "\t"
+                << LineField(AnsiToUtf8(entry.strLink)) << "\n";
     }
   }
 }
@@ -41,14 +45,15 @@ class PrintingFrame : public FrameMessageSink {
         std::printf("%d %ld %zu\n", m.msg, static_cast<long>(m.lParam), m.items->size());
         break;
       case WM_CHANNEL_DOC:
-        std::printf("%d %s %d %d\n", m.msg, AnsiToUtf8(m.doc->m_strUrl).c_str(),
+        std::printf("%d %s %d %d\n", m.msg, LineField(AnsiToUtf8(m.doc->m_strUrl)).c_str(),
                     m.doc->GetUnreadCount(), m.doc->GetItemCount());
+        counts_[m.doc->m_strUrl] = {m.doc->GetItemCount(), m.doc->GetUnreadCount()};
         break;
       case WM_CHANNEL_UPDATED:
         std::printf("%d %ld\n", m.msg, static_cast<long>(m.wParam));
         break;
       case WM_UPDATE_ERROR:
-        std::printf("%d %s\n", m.msg, AnsiToUtf8(*m.text).c_str());
+        std::printf("%d %s\n", m.msg, LineField(AnsiToUtf8(*m.text)).c_str());
         failures_ = true;
         break;
       default:
@@ -59,9 +64,12 @@ class PrintingFrame : public FrameMessageSink {
   }
 
   bool Failed() const { return failures_; }
+  // The counts of every merged document, by address.
+  const ChannelCounts& Counts() const { return counts_; }
 
  private:
   bool failures_ = false;
+  ChannelCounts counts_;
 };
 
 }  // namespace
@@ -71,7 +79,8 @@ int CmdList(CliArgs& args) {
     std::cerr << "用法: gleanpost-cli list\n";
     return 2;
   }
-  const ChannelTree tree = LoadChannelTree(ChannelTreePath());
+  ChannelTree tree;
+  if (!ReadTreeForCommand(tree)) return 1;
   PrintNodes(tree.roots, tree.entries, 0);
   return 0;
 }
@@ -83,7 +92,9 @@ int CmdUpdate(CliArgs& args) {
     std::cerr << "用法: gleanpost-cli update [--channel INDEX ...]\n";
     return 2;
   }
-  ChannelTree tree = LoadChannelTree(ChannelTreePath());
+  ChannelTree tree;
+  if (!ReadTreeForCommand(tree)) return 1;
+  MoveLegacyDataFiles(tree.entries);
   PrintingFrame frame;
   auto job = std::make_unique<UpdateJob>();
   job->pFrame = &frame;
@@ -101,5 +112,6 @@ int CmdUpdate(CliArgs& args) {
   }
   EnsureDirectory(GetDataDir());
   UpdateThreadProc(std::move(job));
+  WriteCountsToTree(frame.Counts());
   return frame.Failed() ? 1 : 0;
 }

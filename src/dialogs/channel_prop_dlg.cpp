@@ -10,7 +10,6 @@
 #include "chrome/message_box.h"
 #include "dialogs/dialog_fields.h"
 #include "platform/qt_text.h"
-#include "store/channel_entry.h"
 
 CChannelPropDlg::CChannelPropDlg(MessageBox& messages, QWidget* parent)
     : QDialog(parent),
@@ -68,6 +67,16 @@ void CChannelPropDlg::OnInitDialog() {
   m_editName->setFocus();
 }
 
+const ChannelEntry* CChannelPropDlg::OtherChannelOf(const std::string& address) const {
+  if (!m_pEntries) return nullptr;
+  for (size_t i = 0; i < m_pEntries->size(); ++i) {
+    const ChannelEntry& entry = (*m_pEntries)[i];
+    if (static_cast<int>(i) != m_nEntry && entry.bDeleted == 0 && entry.strLink == address)
+      return &entry;
+  }
+  return nullptr;
+}
+
 void CChannelPropDlg::accept() {
   // The limit is read first, as the controls are exchanged in that order.
   if (!dialog_fields::ExchangeItemLimit(m_editMaxItems, m_nMaxItems, m_messages, this)) return;
@@ -77,8 +86,16 @@ void CChannelPropDlg::accept() {
     dialog_fields::Refuse(m_messages, this, QStringLiteral("请输入频道名称。"), m_editName);
     return;
   }
+  if (dialog_fields::RefuseControlChars(m_strName, m_messages, this, m_editName)) return;
   if (m_strAddress.empty()) {
     dialog_fields::Refuse(m_messages, this, QStringLiteral("请输入频道地址。"), m_editAddress);
+    return;
+  }
+  if (const ChannelEntry* other = OtherChannelOf(m_strAddress)) {
+    dialog_fields::Refuse(
+        m_messages, this,
+        QStringLiteral("此地址对应频道\"%1\"已经存在，请重新输入！").arg(ToQString(other->strName)),
+        m_editAddress);
     return;
   }
   m_nInterval = dialog_fields::IntervalMinutes(m_comboInterval->currentIndex());

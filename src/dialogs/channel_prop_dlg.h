@@ -3,11 +3,14 @@
 // "频道属性": a channel's name, address, update interval, item limit and the encoding its feed
 // is read in (for feeds that declare the wrong one). The caller sets the
 // four members before showing it; after OK they hold the user's values (name and address not
-// empty and not trimmed, the limit from 10 to 1000, the interval one of the eight).
+// empty and not trimmed, the limit from 10 to 1000, the interval one of the eight, and given the
+// tree's records, an address no other channel has).
 
 #include <string>
 
 #include <QDialog>
+
+#include "store/channel_entry.h"
 
 class MessageBox;
 class QComboBox;
@@ -27,11 +30,18 @@ class CChannelPropDlg : public QDialog {
   int m_nMaxItems = 0;
   int m_nInterval = 60;
   std::string m_strEncoding;  // one of kEncodingChoices' values; empty: automatic
+  // The tree's records and the index of the channel shown, so that another channel's address
+  // is refused (two channels of one address would share, and delete, one data file).
+  const ChannelEntries* m_pEntries = nullptr;
+  int m_nEntry = -1;
 
  protected:
   void showEvent(QShowEvent* event) override;
 
  private:
+  // A live record other than the one shown that has `address`, or null.
+  const ChannelEntry* OtherChannelOf(const std::string& address) const;
+
   MessageBox& m_messages;
   QLineEdit* m_editName;
   QLineEdit* m_editAddress;

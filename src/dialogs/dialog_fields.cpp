@@ -8,6 +8,9 @@
 
 #include "chrome/message_box.h"
 #include "chrome/svg_icons.h"
+#include "platform/qt_text.h"
+#include "platform/text.h"
+#include "store/store_texts.h"
 
 namespace dialog_fields {
 
@@ -69,6 +72,13 @@ void Refuse(MessageBox& messages, QWidget* parent, const QString& text, QWidget*
   if (!field) return;
   field->setFocus();
   if (auto* edit = qobject_cast<QLineEdit*>(field)) edit->selectAll();
+}
+
+bool RefuseControlChars(const std::string& name, MessageBox& messages, QWidget* parent,
+                        QWidget* field) {
+  if (!HasControlChars(name)) return false;
+  Refuse(messages, parent, ToQString(store_texts::NameHasControlChars()), field);
+  return true;
 }
 
 QWidget* MakeRule(QWidget* parent) {

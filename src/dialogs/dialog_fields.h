@@ -3,6 +3,8 @@
 // What the wizard and the dialogs share: the interval list, the item-limit field with its range
 // check, and the warnings they show.
 
+#include <string>
+
 #include <QString>
 
 class MessageBox;
@@ -32,6 +34,11 @@ QString ItemLimitMessage();
 
 // A warning titled "提示"; then the focus goes to `field` (its text selected, for an edit).
 void Refuse(MessageBox& messages, QWidget* parent, const QString& text, QWidget* field);
+
+// A name (code page) with a line break, a tab or another control character is refused, as
+// Refuse does, with the one message every place that takes a name gives; true when it was.
+bool RefuseControlChars(const std::string& name, MessageBox& messages, QWidget* parent,
+                        QWidget* field);
 
 // A sunken horizontal rule above a dialog's buttons.
 QWidget* MakeRule(QWidget* parent);

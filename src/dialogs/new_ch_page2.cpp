@@ -81,9 +81,11 @@ void CNewChPage2::ShowMembers() {
 
 bool CNewChPage2::ReadControls() {
   m_strName = FromQString(m_editName->text());
+  if (dialog_fields::RefuseControlChars(m_strName, m_messages, this, m_editName)) return false;
   if (!dialog_fields::ExchangeItemLimit(m_editMaxItems, m_nMaxItems, m_messages, this))
     return false;
   m_strGroup = FromQString(m_comboGroup->currentText());
+  if (dialog_fields::RefuseControlChars(m_strGroup, m_messages, this, m_comboGroup)) return false;
   return true;
 }
 

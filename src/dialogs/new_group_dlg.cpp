@@ -55,6 +55,7 @@ void CNewGroupDlg::accept() {
                           m_editName);
     return;
   }
+  if (dialog_fields::RefuseControlChars(m_strName, m_messages, this, m_editName)) return;
   if (m_isTopLevelLabel && m_isTopLevelLabel(m_strName)) {
     dialog_fields::Refuse(
         m_messages, this,

@@ -6,6 +6,8 @@
 #include <tinyxml.h>
 
 #include "fetch/feed_text_reader.h"
+#include "fetch/html_text.h"
+#include "fetch/item_fields.h"
 #include "fetch/url_resolve.h"
 #include "platform/text.h"
 #include "store/rss_doc.h"
@@ -55,32 +57,11 @@ std::string_view Keyword(const TiXmlElement* e, const char* name) {
   return text;
 }
 
-std::string EscapeHtml(const std::string& text) {
-  std::string out;
-  out.reserve(text.size() + text.size() / 8);
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
 class AtomReader {
  public:
   AtomReader(const TiXmlElement& feed, const FeedTextReader& text, const std::string& undatedTime,
-             CRssDoc& doc)
-      : names_(feed), text_(text), undatedTime_(undatedTime), doc_(doc) {}
+             std::time_t fetched, CRssDoc& doc)
+      : names_(feed), text_(text), undatedTime_(undatedTime), fetched_(fetched), doc_(doc) {}
 
   void Read(const TiXmlElement& feed) {
     const std::string base = Base(&feed, doc_.m_strUrl);
@@ -89,7 +70,6 @@ class AtomReader {
     bool linked = false;
     for (const TiXmlElement* e = feed.FirstChildElement(); e; e = e->NextSiblingElement()) {
       if (names_.Is(e, "entry")) {
-        if (doc_.GetItemCount() >= doc_.m_nMaxItems) return;  // nothing after it is read
         doc_.m_items.push_back(ReadEntry(e, base));
       } else if (names_.Is(e, "title")) {
         info.m_strTitle = PlainText(e);
@@ -151,8 +131,15 @@ class AtomReader {
 
   static std::string_view Type(const TiXmlElement* e) { return Keyword(e, "type"); }
 
-  // A text construct for a title: its text, whatever its type.
+  // A text construct for a title: its text, whatever its type (HTML unescaped once).
   std::string PlainText(const TiXmlElement* e) const {
+    const std::string_view type = Type(e);
+    if (type == "html" || type == "text/html") return HtmlToText(text_.Text(e));
+    return OldPlainText(e);
+  }
+
+  // A title as earlier versions read it, HTML left as markup.
+  std::string OldPlainText(const TiXmlElement* e) const {
     if (Type(e) != "xhtml") return text_.Text(e);
     std::string utf8;
     AppendTexts(e, utf8);
@@ -178,19 +165,30 @@ class AtomReader {
   RssItem ReadEntry(const TiXmlElement* entry, const std::string& feedBase) const {
     const std::string base = Base(entry, feedBase);
     RssItem item;
+    item.m_tFetched = fetched_;
     bool linked = false;
     const TiXmlElement* content = nullptr;
     const TiXmlElement* summary = nullptr;
     const TiXmlElement* published = nullptr;
     const TiXmlElement* updated = nullptr;
+    const TiXmlElement* title = nullptr;
     bool authored = false;
-    bool categorized = false;
     for (const TiXmlElement* e = entry->FirstChildElement(); e; e = e->NextSiblingElement()) {
       if (names_.Is(e, "title")) {
         item.m_strTitle = PlainText(e);
+        title = e;
+      } else if (names_.Is(e, "id")) {
+        if (item.m_strGuid.empty()) item.m_strGuid = Trim(text_.Text(e));
       } else if (names_.Is(e, "link")) {
-        if (Keyword(e, "rel") == "replies") {
+        const std::string_view rel = Keyword(e, "rel");
+        if (rel == "replies") {
           if (item.m_strComments.empty()) item.m_strComments = Href(e, base);
+        } else if (rel == "enclosure") {
+          RssEnclosure enclosure;
+          enclosure.strUrl = Href(e, base);
+          enclosure.strType = Trim(text_.Attribute(e, "type"));
+          enclosure.nLength = ParseLength(text_.Attribute(e, "length"));
+          AddEnclosure(item, std::move(enclosure));
         } else {
           TakeLink(e, base, item.m_strLink, linked);
         }
@@ -201,13 +199,14 @@ class AtomReader {
       } else if (names_.Is(e, "author") && !authored) {
         item.m_strAuthor = AuthorName(e);
         authored = true;
-      } else if (names_.Is(e, "category") && !categorized) {
-        item.m_strCategory = text_.Attribute(e, "term");
-        categorized = true;
+      } else if (names_.Is(e, "category")) {
+        AddCategory(item.m_strCategory, text_.Attribute(e, "term"));
       } else if (names_.Is(e, "published") || names_.Is(e, "issued")) {
         if (!published) published = e;
       } else if (names_.Is(e, "updated") || names_.Is(e, "modified")) {
         if (!updated) updated = e;
+      } else {
+        ReadMediaElement(e, text_, base, item);
       }
     }
     item.m_nLinkHash = LinkHash(item.m_strLink);
@@ -219,12 +218,18 @@ class AtomReader {
     if (!authored) item.m_strAuthor = feedAuthor_;
     const TiXmlElement* date = published ? published : updated;
     item.m_strPubDate = date ? text_.Text(date) : undatedTime_;
+    item.m_bUndated = date == nullptr;
+    if (base != doc_.m_strUrl) item.m_strBase = base;
+    const std::string oldTitle = title ? OldPlainText(title) : std::string();
+    TitleFromDescription(item);
+    NoteLegacyKeys(item, item.m_strLink, std::string(), oldTitle, item.m_strDescription);
     return item;
   }
 
   const Names names_;
   const FeedTextReader& text_;
   const std::string& undatedTime_;
+  const std::time_t fetched_;
   CRssDoc& doc_;
   std::string feedAuthor_;  // the feed's first author, for entries that name none
 };
@@ -247,6 +252,6 @@ bool IsAtomFeed(const TiXmlElement& root) {
 }
 
 void ReadAtomFeed(const TiXmlElement& feed, const FeedTextReader& text,
-                  const std::string& undatedTime, CRssDoc& doc) {
-  AtomReader(feed, text, undatedTime, doc).Read(feed);
+                  const std::string& undatedTime, std::time_t fetched, CRssDoc& doc) {
+  AtomReader(feed, text, undatedTime, fetched, doc).Read(feed);
 }

@@ -1,6 +1,7 @@
 #include "channel_prefetcher.h"
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 
 #include "platform/paths.h"
@@ -8,8 +9,12 @@
 #include "store/data_file_lock.h"
 #include "store/data_file_name.h"
 #include "store/http_validators.h"
+#include "store/store_texts.h"
 
 namespace {
+
+// How often a worker waiting for a fetch looks whether it was asked to stop.
+constexpr auto kStopCheck = std::chrono::milliseconds(50);
 
 // The host of an address, in lower case, with its port; the whole text up to its path when it
 // names no scheme.
@@ -23,6 +28,35 @@ std::string HostOf(const std::string& url) {
   return AsciiToLower(host);
 }
 
+// The channel's data file, read under the data-file lock; false when it does not read whole.
+bool ReadStored(const FetchTask& task, CRssDoc& stored) {
+  const std::string path = DataFilePath(task.url);
+  DataFileLock lock(path, DataFileLock::kRead);
+  stored.m_strUrl = task.url;
+  stored.m_nMaxItems = task.maxItems;
+  return FileExists(path) && stored.ReadDataFile(path).empty();
+}
+
+// The channel's feed downloaded and parsed a second time, as a load without a data file reads
+// it: a download that fails is an error, an empty answer an empty document.
+void FetchStoredCopy(const FetchTask& task, const std::atomic<bool>* cancel, ChannelFetch& fetch) {
+  fetch.hasStoredCopy = true;
+  CRssDoc& copy = fetch.storedCopy;
+  copy.m_strUrl = task.url;
+  copy.m_nMaxItems = task.maxItems;
+  copy.m_strEncoding = task.encoding;
+  DownloadRequest request;
+  request.cancel = cancel;
+  DownloadAnswer answer;
+  std::string text;
+  if (!DownloadUrl(task.url, text, nullptr, request, answer)) {
+    fetch.storedCopyError = store_texts::ConnectFailed();
+    return;
+  }
+  if (!text.empty())
+    fetch.storedCopyError = copy.Load(task.url, std::move(text), task.maxItems, answer.contentType);
+}
+
 }  // namespace
 
 ChannelFetch FetchChannel(const FetchTask& task, FetchBackoff& backoff, bool conditional,
@@ -33,9 +67,9 @@ ChannelFetch FetchChannel(const FetchTask& task, FetchBackoff& backoff, bool con
     fetch.skippedUntil = until;
     return fetch;
   }
+  const std::string path = DataFilePath(task.url);
   HttpValidators validators;
   if (conditional) {
-    const std::string path = DataFilePath(task.url);
     if (FileExists(path)) {
       ReadHttpValidators(task.url, task.encoding, validators);
     } else if (FileExists(HttpValidatorsPath(task.url))) {
@@ -44,6 +78,7 @@ ChannelFetch FetchChannel(const FetchTask& task, FetchBackoff& backoff, bool con
       RemoveHttpValidators(task.url);
     }
   }
+  const bool hadFile = FileExists(path);
   DownloadRequest request;
   request.validators = validators.empty() ? nullptr : &validators;
   request.cancel = cancel;
@@ -52,8 +87,16 @@ ChannelFetch FetchChannel(const FetchTask& task, FetchBackoff& backoff, bool con
 
   const long status = fetch.answer.status;
   if (status == 304 && request.validators) {
-    fetch.outcome = ChannelFetch::kNotModified;
-    return fetch;
+    if (ReadStored(task, fetch.stored)) {
+      fetch.outcome = ChannelFetch::kNotModified;
+      return fetch;
+    }
+    // Nothing readable to keep: the validators go, and the feed is fetched whole.
+    {
+      DataFileLock lock(path);
+      RemoveHttpValidators(task.url);
+    }
+    return FetchChannel(task, backoff, /*conditional=*/false, cancel);
   }
   std::time_t until = 0;
   if ((status == 429 || status == 503) &&
@@ -73,18 +116,25 @@ ChannelFetch FetchChannel(const FetchTask& task, FetchBackoff& backoff, bool con
   fetch.fresh.m_strEncoding = task.encoding;
   fetch.parseError =
       fetch.fresh.Load(task.url, std::move(text), task.maxItems, fetch.answer.contentType);
+  if (fetch.parseError.empty() && !hadFile) FetchStoredCopy(task, cancel, fetch);
   return fetch;
 }
 
 ChannelPrefetcher::ChannelPrefetcher(std::vector<FetchTask> tasks, FetchBackoff& backoff,
-                                     size_t ahead)
+                                     size_t ahead, std::shared_ptr<const std::atomic<bool>> stop)
     : backoff_(backoff),
+      stop_(std::move(stop)),
       ahead_(std::clamp<size_t>(ahead, 1, kAhead)),
       perHost_(std::min(ahead_, kPerHost)) {
   slots_.resize(tasks.size());
+  std::map<std::string, size_t> lastOfFile;
   for (size_t k = 0; k < tasks.size(); ++k) {
     slots_[k].host = HostOf(tasks[k].url);
-    slots_[k].dataFile = DataFilePath(tasks[k].url);
+    auto [last, first] = lastOfFile.emplace(DataFilePath(tasks[k].url), k);
+    if (!first) {
+      slots_[k].sameFileBefore = last->second;
+      last->second = k;
+    }
     slots_[k].task = std::move(tasks[k]);
   }
   const size_t threads = std::min(ahead_, slots_.size());
@@ -104,20 +154,18 @@ ChannelPrefetcher::~ChannelPrefetcher() {
 }
 
 size_t ChannelPrefetcher::NextEligible() const {
-  const size_t end = std::min(slots_.size(), firstUnreleased_ + ahead_);
-  std::map<std::string, size_t> running;
-  for (size_t k = firstUnreleased_; k < end; ++k) {
-    if (slots_[k].state == kRunning) ++running[slots_[k].host];
-  }
-  for (size_t k = firstUnreleased_; k < end; ++k) {
+  // Fetches under way and results not yet taken both count: neither a slow channel nor a
+  // worker busy with its step lets more than `ahead_` channels be held at once.
+  if (held_ >= ahead_) return slots_.size();
+  for (size_t k = firstWaiting_; k < slots_.size(); ++k) {
     const Slot& slot = slots_[k];
     if (slot.state != kWaiting) continue;
-    if (running[slot.host] >= perHost_) continue;
-    bool fileBusy = false;
-    for (size_t earlier = firstUnreleased_; earlier < k && !fileBusy; ++earlier) {
-      fileBusy = slots_[earlier].state != kReleased && slots_[earlier].dataFile == slot.dataFile;
-    }
-    if (!fileBusy) return k;
+    const auto running = runningByHost_.find(slot.host);
+    if (running != runningByHost_.end() && running->second >= perHost_) continue;
+    // Its predecessor of the same file started only once the one before was released, so
+    // that one released means every earlier one is.
+    if (slot.sameFileBefore != kNone && slots_[slot.sameFileBefore].state != kReleased) continue;
+    return k;
   }
   return slots_.size();
 }
@@ -130,28 +178,50 @@ void ChannelPrefetcher::Run() {
     if (stopping_) return;
     Slot& slot = slots_[k];
     slot.state = kRunning;
+    ++held_;
+    ++runningByHost_[slot.host];
+    while (firstWaiting_ < slots_.size() && slots_[firstWaiting_].state != kWaiting)
+      ++firstWaiting_;
     lock.unlock();
     ChannelFetch result = FetchChannel(slot.task, backoff_, /*conditional=*/true, &cancel_);
     lock.lock();
     slot.result = std::move(result);
     slot.state = kDone;
+    --runningByHost_[slot.host];
     changed_.notify_all();
   }
 }
 
-ChannelFetch ChannelPrefetcher::Take(size_t k) {
+size_t ChannelPrefetcher::TakeNext(ChannelFetch& fetch) {
   std::unique_lock<std::mutex> lock(mutex_);
-  changed_.wait(lock, [&] { return slots_[k].state == kDone; });
-  slots_[k].state = kTaken;
-  return std::move(slots_[k].result);
+  for (;;) {
+    if (StopRequested()) {
+      // What is running now would only be thrown away: it ends at once.
+      stopping_ = true;
+      cancel_ = true;
+      changed_.notify_all();
+      return kNone;
+    }
+    if (taken_ == slots_.size()) return kNone;
+    for (size_t k = firstUntaken_; k < slots_.size(); ++k) {
+      if (slots_[k].state != kDone) continue;
+      slots_[k].state = kTaken;
+      ++taken_;
+      --held_;
+      fetch = std::move(slots_[k].result);
+      while (firstUntaken_ < slots_.size() && slots_[firstUntaken_].state >= kTaken)
+        ++firstUntaken_;
+      changed_.notify_all();  // its place is free for another fetch
+      return k;
+    }
+    changed_.wait_for(lock, kStopCheck);
+  }
 }
 
 void ChannelPrefetcher::Release(size_t k) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     slots_[k].state = kReleased;
-    while (firstUnreleased_ < slots_.size() && slots_[firstUnreleased_].state == kReleased)
-      ++firstUnreleased_;
   }
   changed_.notify_all();
 }

@@ -1,14 +1,18 @@
 #pragma once
 
-// The network half of a worker's channel updates, run ahead of the worker: up to 8 channels
-// are downloaded and parsed at once, at most 6 from one host, while the worker takes the
-// results in its own order and makes each channel's exclusive step itself. A channel waits for
-// every earlier channel of the same data file to be taken and released, so that it sends the
-// validators and sees the file the one-at-a-time order would have left it.
+// The network half of a worker's channel updates, run beside the worker: up to 8 channels are
+// downloaded and parsed at once, at most 6 from one host, and the worker takes each result as
+// soon as it is ready, whatever its place in the list, to make that channel's exclusive step
+// itself. Every request of an update goes through here (the second download of a channel that
+// has no data file yet, and the whole download after a 304 that finds its data file unreadable,
+// too), so the limits hold for all of them. A channel waits for every earlier channel of the
+// same data file to be taken and released, so that it sends the validators and sees the file
+// the one-at-a-time order would have left it.
 
 #include <atomic>
 #include <condition_variable>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -31,7 +35,7 @@ struct ChannelFetch {
   enum Outcome {
     kDownloadFailed,
     kSkipped,      // the server asked for a pause (now or earlier) until `skippedUntil`
-    kNotModified,  // a 304 to the validators sent
+    kNotModified,  // a 304 to the validators sent; `stored` holds the data file, read whole
     kEmpty,        // an answer without a body
     kParsed,       // `fresh` holds the feed, or `parseError` says why not
   };
@@ -40,11 +44,18 @@ struct ChannelFetch {
   DownloadAnswer answer;
   CRssDoc fresh;
   std::string parseError;
+  // What the data file held when the 304 came.
+  CRssDoc stored;
+  // A channel without a data file when it was fetched starts from the feed read a second time,
+  // as loading a channel without a file does: that copy, or why it could not be had.
+  bool hasStoredCopy = false;
+  CRssDoc storedCopy;
+  std::string storedCopyError;
 };
 
 // Fetches one channel now: skipped while the book says so; conditional (with the stored
 // validators, when its data file exists) when `conditional`; a 429 or 503 with Retry-After is
-// entered in the book.
+// entered in the book. `cancel` (may be null) stops its downloads.
 ChannelFetch FetchChannel(const FetchTask& task, FetchBackoff& backoff, bool conditional,
                           const std::atomic<bool>* cancel);
 
@@ -52,17 +63,21 @@ class ChannelPrefetcher {
  public:
   static constexpr size_t kAhead = 8;
   static constexpr size_t kPerHost = 6;
+  static constexpr size_t kNone = static_cast<size_t>(-1);
 
-  // `ahead` below kAhead fetches fewer at once (1: one channel at a time).
-  ChannelPrefetcher(std::vector<FetchTask> tasks, FetchBackoff& backoff, size_t ahead = kAhead);
+  // `ahead` below kAhead fetches fewer at once (1: one channel at a time, in list order). Once
+  // `stop` (may be null) is set, running downloads are cancelled and nothing more is handed out.
+  ChannelPrefetcher(std::vector<FetchTask> tasks, FetchBackoff& backoff, size_t ahead = kAhead,
+                    std::shared_ptr<const std::atomic<bool>> stop = nullptr);
   // Abandons what has not been taken: running downloads are cancelled and awaited.
   ~ChannelPrefetcher();
   ChannelPrefetcher(const ChannelPrefetcher&) = delete;
   ChannelPrefetcher& operator=(const ChannelPrefetcher&) = delete;
 
-  // Waits for task k's result and hands it over. Tasks are taken in order, each once.
-  ChannelFetch Take(size_t k);
-  // Task k's exclusive step is over: its place and its data file are free for later tasks.
+  // Waits for a task whose fetch has ended and hands its result over (of those ready, the first
+  // in the list). Returns its index, or kNone once every task was taken or the stop is set.
+  size_t TakeNext(ChannelFetch& fetch);
+  // Task k's exclusive step is over: its data file is free for later tasks.
   void Release(size_t k);
 
  private:
@@ -70,7 +85,7 @@ class ChannelPrefetcher {
   struct Slot {
     FetchTask task;
     std::string host;
-    std::string dataFile;
+    size_t sameFileBefore = kNone;  // the nearest earlier task of the same data file
     State state = kWaiting;
     ChannelFetch result;
   };
@@ -79,14 +94,20 @@ class ChannelPrefetcher {
   // The next task a pool thread may start, or the number of tasks when none may. Called with
   // the mutex held.
   size_t NextEligible() const;
+  bool StopRequested() const { return stop_ && stop_->load(); }
 
   std::vector<Slot> slots_;
   FetchBackoff& backoff_;
+  std::shared_ptr<const std::atomic<bool>> stop_;
   std::atomic<bool> cancel_{false};
   std::mutex mutex_;
   std::condition_variable changed_;
   bool stopping_ = false;
-  size_t firstUnreleased_ = 0;
+  size_t taken_ = 0;
+  size_t held_ = 0;  // running or done, not yet taken
+  size_t firstWaiting_ = 0;
+  size_t firstUntaken_ = 0;
+  std::map<std::string, size_t> runningByHost_;
   size_t ahead_ = kAhead;
   size_t perHost_ = kPerHost;
   std::vector<std::thread> pool_;

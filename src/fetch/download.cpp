@@ -1,6 +1,7 @@
 #include "download.h"
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 #include <string_view>
 
@@ -54,6 +55,8 @@ struct Transfer {
   DownloadProgress* progress = nullptr;
   DownloadAnswer* answer = nullptr;
   const std::atomic<bool>* cancel = nullptr;
+  std::chrono::steady_clock::time_point deadline;
+  bool pastDeadline = false;
   size_t maxBytes = 0;
   std::string* out = nullptr;
   size_t outStart = 0;
@@ -143,9 +146,15 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
   return total;
 }
 
+// Called about once a second even while nothing arrives.
 int OnTransferInfo(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  const auto* transfer = static_cast<Transfer*>(user);
-  return transfer->cancel && transfer->cancel->load() ? 1 : 0;
+  auto* transfer = static_cast<Transfer*>(user);
+  if (transfer->cancel && transfer->cancel->load()) return 1;
+  if (std::chrono::steady_clock::now() >= transfer->deadline) {
+    transfer->pastDeadline = true;
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -191,6 +200,8 @@ int DownloadUrl(const std::string& url, std::string& out, DownloadProgress* prog
   transfer.progress = progress;
   transfer.answer = &answer;
   transfer.cancel = request.cancel;
+  transfer.deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(limits.totalTimeoutSeconds);
   transfer.maxBytes = limits.maxBodyBytes;
   transfer.out = &out;
   transfer.outStart = out.size();
@@ -209,16 +220,16 @@ int DownloadUrl(const std::string& url, std::string& out, DownloadProgress* prog
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, limits.connectTimeoutSeconds);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedSeconds);
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT, limits.totalTimeoutSeconds);
+  // The whole-transfer limit is ours (OnTransferInfo), so its failure can say so; libcurl's
+  // own stands behind it.
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT, limits.totalTimeoutSeconds + 5);
   curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeader);
   curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-  if (request.cancel) {
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnTransferInfo);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-  }
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnTransferInfo);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
   curl_slist* headers = nullptr;
   if (const HttpValidators* v = request.validators) {
     if (!v->etag.empty())
@@ -240,6 +251,10 @@ int DownloadUrl(const std::string& url, std::string& out, DownloadProgress* prog
   curl_slist_free_all(headers);
 
   if (transfer.refused) out.resize(transfer.outStart);
+  if (transfer.pastDeadline || rc == CURLE_OPERATION_TIMEDOUT) {
+    if (std::chrono::steady_clock::now() >= transfer.deadline)
+      answer.transferLimitSeconds = limits.totalTimeoutSeconds;
+  }
   if (rc != CURLE_OK) return 0;
   if (transfer.announced) {
     // A body shorter than announced is a failure, never a success padded with zeros.

@@ -24,7 +24,9 @@ struct DownloadLimits {
   size_t maxBodyBytes = 64u * 1024 * 1024;  // a larger body is a failed download
   long connectTimeoutSeconds = 30;
   long lowSpeedSeconds = 30;  // fail when less than one byte a second arrives for this long
-  long totalTimeoutSeconds = 600;
+  // The whole transfer: a feed that needs longer than this is broken for a reader, and a close
+  // or a stop never waits for one.
+  long totalTimeoutSeconds = 120;
 };
 
 // The limits used by every later download of this process.
@@ -59,6 +61,9 @@ struct DownloadAnswer {
   std::string contentType;
   HttpValidators validators;  // its ETag and Last-Modified
   std::string retryAfter;     // its Retry-After, as sent
+  // The whole-transfer limit (DownloadLimits::totalTimeoutSeconds) the download ran into and
+  // failed at; 0 when it did not.
+  long transferLimitSeconds = 0;
 };
 
 // The same, with the request's extras, giving the answer's status and headers in `answer` on

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "fetch/date_time.h"
 #include "platform/text.h"
+#include "store/date_time.h"
 
 namespace {
 
@@ -43,18 +43,10 @@ bool FetchBackoff::ReadRetryAfter(const std::string& value, std::time_t now, std
     }
     return until > now;
   }
-  DateTimeValue date;
-  if (!ParseDateTime(text, date, /*utcWithoutZone=*/true)) return false;
-  std::tm tm{};
-  tm.tm_year = date.year - 1900;
-  tm.tm_mon = date.month - 1;
-  tm.tm_mday = date.day;
-  tm.tm_hour = date.hour;
-  tm.tm_min = date.minute;
-  tm.tm_sec = date.second;
-  tm.tm_isdst = -1;
-  const std::time_t when = std::mktime(&tm);
-  if (when == static_cast<std::time_t>(-1) || when <= now) return false;
+  int64_t seconds = 0;
+  if (!ParseDateTimeSeconds(text, seconds, /*utcWithoutZone=*/true)) return false;
+  const auto when = static_cast<std::time_t>(seconds);
+  if (when <= now) return false;
   until = std::min(when, now + kLongestSkipSeconds);
   return true;
 }

@@ -8,8 +8,7 @@
 #include <cstddef>
 #include <string>
 
-// The longest menu file taken from the server; a longer answer is a failed download.
-inline constexpr size_t kMaxMenuFileBytes = 1024 * 1024;
+#include "fetch/menu_file.h"
 
 // The request identity text for a client identifier: "QZ_R1000_<id>__", cut at 63 bytes.
 std::string BuildAgentText(const std::string& clientId);

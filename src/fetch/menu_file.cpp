@@ -4,12 +4,12 @@
 
 #include <cctype>
 #include <fstream>
-#include <iterator>
 
 #include <tinyxml.h>
 
 #include "fetch/feed_encoding.h"
 #include "platform/code_page.h"
+#include "platform/file_read.h"
 #include "store/xml_nesting.h"
 
 namespace {
@@ -63,13 +63,19 @@ bool ParseMenuFile(std::string bytes, std::vector<MenuFileEntry>& entries) {
   return true;
 }
 
-bool ReadMenuFile(const std::string& path, std::vector<MenuFileEntry>& entries) {
+MenuFileRead ReadMenuFile(const std::string& path, std::vector<MenuFileEntry>& entries) {
   entries.clear();
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return false;
-  return ParseMenuFile(std::move(bytes), entries);
+  std::string bytes;
+  switch (ReadFileWhole(path, bytes, kMaxMenuFileBytes)) {
+    case FileRead::kRead:
+      break;
+    case FileRead::kTooLarge:
+      return MenuFileRead::kTooLarge;
+    case FileRead::kMissing:
+    case FileRead::kFailed:
+      return MenuFileRead::kNotAMenu;
+  }
+  return ParseMenuFile(std::move(bytes), entries) ? MenuFileRead::kRead : MenuFileRead::kNotAMenu;
 }
 
 uint32_t ParseMenuColor(std::string_view text) {

@@ -19,6 +19,7 @@
 //
 // Nothing here touches Qt: the refresh thread checks a downloaded file with it.
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -38,8 +39,18 @@ struct MenuFileEntry {
 // is not XML, is nested too deep, or has no top-level <menu>.
 bool ParseMenuFile(std::string bytes, std::vector<MenuFileEntry>& entries);
 
-// ParseMenuFile on the file's bytes; false also when the file cannot be read.
-bool ReadMenuFile(const std::string& path, std::vector<MenuFileEntry>& entries);
+// The longest menu file read or taken from the server: far more than any menu needs, and a
+// file beyond it (100 MB left in the state folder) would hold up the reader for minutes.
+inline constexpr size_t kMaxMenuFileBytes = 1024 * 1024;
+
+enum class MenuFileRead {
+  kRead,      // `entries` hold the menu
+  kNotAMenu,  // missing, unreadable, or not a menu file
+  kTooLarge,  // longer than kMaxMenuFileBytes: not read at all
+};
+
+// ParseMenuFile on the file's bytes, read only when the file is at most kMaxMenuFileBytes long.
+MenuFileRead ReadMenuFile(const std::string& path, std::vector<MenuFileEntry>& entries);
 
 // A colour text read as a hexadecimal number, "0x" allowed: a Windows colour 0x00BBGGRR (blue in
 // the high byte, red in the low one). No digits give 0 (black); the top byte is dropped.

@@ -3,6 +3,8 @@
 #include <tinyxml.h>
 
 #include "fetch/feed_text_reader.h"
+#include "fetch/item_fields.h"
+#include "fetch/url_resolve.h"
 #include "platform/text.h"
 #include "store/rss_doc.h"
 
@@ -43,28 +45,45 @@ void ReadImage(const TiXmlElement* image, const FeedTextReader& text, RssChannel
 }
 
 RssItem ReadItem(const TiXmlElement* element, const FeedTextReader& text,
-                 const std::string& undatedTime) {
+                 const std::string& undatedTime, std::time_t fetched, const std::string& base) {
   RssItem item;
+  item.m_tFetched = fetched;
+  item.m_strGuid = Trim(text.Attribute(element, "rdf:about"));
   bool dated = false;
+  std::string rawLink;
+  std::string teaser;
+  std::string full;
   for (const TiXmlElement* e = element->FirstChildElement(); e; e = e->NextSiblingElement()) {
     const std::string& name = e->ValueStr();
     if (name == "title") {
       item.m_strTitle = text.Text(e);
     } else if (name == "link") {
-      item.m_strLink = Trim(text.Text(e));
-      item.m_nLinkHash = LinkHash(item.m_strLink);
+      rawLink = Trim(text.Text(e));
     } else if (name == "description") {
-      item.m_strDescription = text.Description(e);
+      teaser = text.Description(e);
+    } else if (name == "content:encoded") {
+      full = text.Description(e);
     } else if (name == "dc:date") {
       item.m_strPubDate = text.Text(e);
       dated = true;
     } else if (name == "dc:creator") {
       item.m_strAuthor = text.Text(e);
     } else if (name == "dc:subject") {
-      item.m_strCategory = text.Text(e);
+      AddCategory(item.m_strCategory, text.Text(e));
+    } else {
+      ReadMediaElement(e, text, base, item);
     }
   }
-  if (!dated) item.m_strPubDate = undatedTime;
+  if (!dated) {
+    item.m_strPubDate = undatedTime;
+    item.m_bUndated = true;
+  }
+  item.m_strDescription = full.empty() ? teaser : full;
+  item.m_strLink = rawLink.empty() ? rawLink : ResolveUrl(base, rawLink);
+  item.m_nLinkHash = LinkHash(item.m_strLink);
+  const std::string feedTitle = item.m_strTitle;
+  TitleFromDescription(item);
+  NoteLegacyKeys(item, rawLink, std::string(), feedTitle, teaser);
   return item;
 }
 
@@ -75,12 +94,11 @@ bool IsRdfFeed(const TiXmlElement& root) {
 }
 
 void ReadRdfFeed(const TiXmlElement& rdf, const FeedTextReader& text,
-                 const std::string& undatedTime, CRssDoc& doc) {
+                 const std::string& undatedTime, std::time_t fetched, CRssDoc& doc) {
   for (const TiXmlElement* e = rdf.FirstChildElement(); e; e = e->NextSiblingElement()) {
     const std::string& name = e->ValueStr();
     if (name == "item") {
-      if (doc.GetItemCount() >= doc.m_nMaxItems) return;  // nothing after it is read
-      doc.m_items.push_back(ReadItem(e, text, undatedTime));
+      doc.m_items.push_back(ReadItem(e, text, undatedTime, fetched, doc.m_strUrl));
     } else if (name == "channel") {
       ReadChannel(e, text, doc.m_info);
     } else if (name == "image") {

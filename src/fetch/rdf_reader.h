@@ -5,10 +5,12 @@
 //
 //   channel  title, link, description, dc:rights as the copyright, dc:language
 //   image    title, url, link
-//   item     title, link, description (as RSS 2.0 reads it), dc:date as the date (else the time
-//            of parsing), dc:creator as the author, dc:subject as the category
-// As with RSS 2.0, the walk ends at the item limit.
+//   item     rdf:about as the identity, title, link, content:encoded as the text (else the
+//            description, read as RSS 2.0 reads it), dc:date as the date (else the time of
+//            parsing), dc:creator as the author, every dc:subject as the categories, Media RSS
+// Every item is read; the limit is the caller's.
 
+#include <ctime>
 #include <string>
 
 class CRssDoc;
@@ -18,5 +20,7 @@ class TiXmlElement;
 // True when `root` is an RDF document (an "RDF" element of any prefix) with a channel.
 bool IsRdfFeed(const TiXmlElement& root);
 
+// Reads the feed into `doc`, whose address is the base of relative links; its items count as
+// fetched at `fetched`.
 void ReadRdfFeed(const TiXmlElement& rdf, const FeedTextReader& text,
-                 const std::string& undatedTime, CRssDoc& doc);
+                 const std::string& undatedTime, std::time_t fetched, CRssDoc& doc);

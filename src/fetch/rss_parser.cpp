@@ -5,6 +5,12 @@
 // only a leading text node, and refuses a text only when it is not well-formed XML or lacks the
 // rss / channel skeleton (or an Atom feed's, or RSS 1.0's).
 //
+// Items (RSS 2.0): the guid is the item's identity; content:encoded, when present, is its text
+// (the description then only a teaser); links, comments and enclosures are resolved against
+// xml:base, then the feed's own address; a permalink guid stands in for a missing link,
+// dc:creator for a missing author and dc:date for a missing pubDate; every category is kept;
+// an item without a title is titled by the start of its text.
+//
 // Text. The feed is decoded to UTF-8 as feed_encoding.h decides, repaired as feed_repair.h
 // says, parsed by TinyXML in its UTF-8 mode (the only one in which it decodes character
 // references whole) and every text taken is converted to the code page; a feed in the code
@@ -21,11 +27,13 @@
 #include "fetch/feed_encoding.h"
 #include "fetch/feed_repair.h"
 #include "fetch/feed_text_reader.h"
-#include "fetch/item_time.h"
+#include "fetch/item_fields.h"
 #include "fetch/rdf_reader.h"
+#include "fetch/url_resolve.h"
 #include "platform/charset_label.h"
 #include "platform/code_page.h"
 #include "platform/text.h"
+#include "store/item_time.h"
 #include "store/rss_doc.h"
 #include "store/store_texts.h"
 #include "store/xml_nesting.h"
@@ -69,15 +77,15 @@ constexpr HeaderSlot kImageSlots[] = {
 // Reads the elements of a parsed RSS 2.0 feed into a document.
 class FeedReader {
  public:
-  FeedReader(CRssDoc& doc, const FeedTextReader& text, std::string undatedTime)
-      : doc_(doc), text_(text), undatedTime_(std::move(undatedTime)) {}
+  FeedReader(CRssDoc& doc, const FeedTextReader& text, std::string undatedTime, std::time_t fetched)
+      : doc_(doc), text_(text), undatedTime_(std::move(undatedTime)), fetched_(fetched) {}
 
-  void ReadChannel(const TiXmlElement* first) {
+  // `base`: the address the channel's relative references start from.
+  void ReadChannel(const TiXmlElement* first, const std::string& base) {
     for (const TiXmlElement* e = first; e; e = e->NextSiblingElement()) {
       const std::string& name = e->ValueStr();
       if (name == "item") {
-        if (doc_.GetItemCount() >= doc_.m_nMaxItems) return;  // nothing after it is read
-        doc_.m_items.push_back(ReadItem(e));
+        doc_.m_items.push_back(ReadItem(e, Base(e, base)));
       } else if (name == "image") {
         ReadSlots(e->FirstChildElement(), kImageSlots);
       } else if (name == "description") {
@@ -86,6 +94,12 @@ class FeedReader {
         ReadSlot(e, kHeaderSlots);
       }
     }
+  }
+
+  // The xml:base in force inside `e`, given the one around it.
+  std::string Base(const TiXmlElement* e, const std::string& outer) const {
+    const std::string own = Trim(text_.Attribute(e, "xml:base"));
+    return own.empty() ? outer : ResolveUrl(outer, own);
   }
 
  private:
@@ -108,34 +122,88 @@ class FeedReader {
       ReadSlot(e, slots);
   }
 
-  RssItem ReadItem(const TiXmlElement* element) const {
+  std::string Resolved(const std::string& base, const std::string& reference) const {
+    return reference.empty() ? reference : ResolveUrl(base, reference);
+  }
+
+  RssItem ReadItem(const TiXmlElement* element, const std::string& base) const {
     RssItem item;
+    item.m_tFetched = fetched_;
     bool dated = false;
+    bool authored = false;
+    std::string rawLink;
+    std::string droppedLink;
+    std::string teaser;     // <description>
+    std::string dcDate;     // dc:date, when pubDate is missing
+    std::string dcCreator;  // dc:creator, when author is missing
+    std::string permalink;  // a guid that is the item's address
+    const TiXmlElement* content = nullptr;
     for (const TiXmlElement* e = element->FirstChildElement(); e; e = e->NextSiblingElement()) {
       const std::string& name = e->ValueStr();
       if (name == "title") {
         item.m_strTitle = StripFontTag(Text(e));
       } else if (name == "description") {
-        item.m_strDescription = text_.Description(e);
+        teaser = text_.Description(e);
+      } else if (name == "content:encoded") {
+        content = e;
       } else if (name == "link") {
-        item.m_strLink = Trim(Text(e));
-        item.m_nLinkHash = LinkHash(item.m_strLink);
-        item.m_strLegacyLink = text_.LegacyLink(e);
+        rawLink = Trim(Text(e));
+        droppedLink = text_.LegacyLink(e);
+      } else if (name == "guid") {
+        item.m_strGuid = Trim(Text(e));
+        const char* permanent = e->Attribute("isPermaLink");
+        permalink = permanent && Trim(permanent) == "false" ? std::string() : item.m_strGuid;
       } else if (name == "author") {
         item.m_strAuthor = Text(e);
-      } else if (name == "category") {
-        item.m_strCategory = Text(e);
+        authored = true;
+      } else if (name == "dc:creator") {
+        if (dcCreator.empty()) dcCreator = Text(e);
+      } else if (name == "category" || name == "dc:subject") {
+        AddCategory(item.m_strCategory, Text(e));
       } else if (name == "comments") {
-        item.m_strComments = Text(e);
+        item.m_strComments = Resolved(base, Trim(Text(e)));
       } else if (name == "pubDate") {
         item.m_strPubDate = Text(e);
         dated = true;
+      } else if (name == "dc:date") {
+        if (dcDate.empty()) dcDate = Text(e);
       } else if (name == "subject") {
         item.m_strSubject = Text(e);
+      } else if (name == "enclosure") {
+        RssEnclosure enclosure;
+        enclosure.strUrl = Resolved(base, Trim(text_.Attribute(e, "url")));
+        enclosure.strType = Trim(text_.Attribute(e, "type"));
+        enclosure.nLength = ParseLength(text_.Attribute(e, "length"));
+        AddEnclosure(item, std::move(enclosure));
+      } else {
+        ReadMediaElement(e, text_, base, item);
       }
     }
-    if (!dated) item.m_strPubDate = undatedTime_;
+    if (!authored) item.m_strAuthor = dcCreator;
+    if (!dated && !dcDate.empty()) {
+      item.m_strPubDate = dcDate;
+      dated = true;
+    }
+    if (!dated) {
+      item.m_strPubDate = undatedTime_;
+      item.m_bUndated = true;
+    }
+    // The whole text when the feed gives it, else the teaser.
+    std::string full;
+    if (content) full = text_.Description(content);
+    item.m_strDescription = full.empty() ? teaser : full;
+    item.m_strLink = Resolved(base, rawLink);
+    if (item.m_strLink.empty() && IsWebAddress(permalink)) item.m_strLink = permalink;
+    item.m_nLinkHash = LinkHash(item.m_strLink);
+    if (base != doc_.m_strUrl) item.m_strBase = base;
+    const std::string feedTitle = item.m_strTitle;
+    TitleFromDescription(item);
+    NoteLegacyKeys(item, rawLink, droppedLink, feedTitle, teaser);
     return item;
+  }
+
+  static bool IsWebAddress(const std::string& address) {
+    return StartsWithNoCase(address, "http://") || StartsWithNoCase(address, "https://");
   }
 
   // A title sent with its own markup, wrapped whole in one font tag, keeps only what the tag
@@ -153,6 +221,7 @@ class FeedReader {
   CRssDoc& doc_;
   const FeedTextReader& text_;
   const std::string undatedTime_;
+  const std::time_t fetched_;
 };
 
 }  // namespace
@@ -186,24 +255,27 @@ std::string CRssDoc::Parse(std::string&& text, const std::string& contentType) {
   if (!keepSource) std::string().swap(source);  // the model holds every text
 
   ElementMarkup markup(std::string_view(source).substr(0, source.size() - kPadding));
-  const std::string undatedTime = FormatParseTime(std::time(nullptr));
+  const std::time_t now = std::time(nullptr);
+  const std::string undatedTime = FormatParseTime(now);
   if (const TiXmlElement* rss = doc.FirstChildElement("rss")) {
     const TiXmlElement* channel = rss->FirstChildElement("channel");
     const TiXmlElement* first = channel ? channel->FirstChildElement() : nullptr;
     if (!first) return store_texts::NotRss();
     const FeedTextReader reader(repairs, repairs.markupDescriptions ? &markup : nullptr);
-    FeedReader(*this, reader, undatedTime).ReadChannel(first);
-    return std::string();
+    FeedReader feed(*this, reader, undatedTime, now);
+    feed.ReadChannel(first, feed.Base(channel, feed.Base(rss, m_strUrl)));
+  } else {
+    const TiXmlElement* root = doc.FirstChildElement();
+    const FeedTextReader reader(repairs, keepSource ? &markup : nullptr);
+    if (root && IsAtomFeed(*root) && root->FirstChildElement()) {
+      ReadAtomFeed(*root, reader, undatedTime, now, *this);
+    } else if (root && IsRdfFeed(*root)) {
+      ReadRdfFeed(*root, reader, undatedTime, now, *this);
+    } else {
+      return store_texts::NotRss();
+    }
   }
-  const TiXmlElement* root = doc.FirstChildElement();
-  const FeedTextReader reader(repairs, keepSource ? &markup : nullptr);
-  if (root && IsAtomFeed(*root) && root->FirstChildElement()) {
-    ReadAtomFeed(*root, reader, undatedTime, *this);
-    return std::string();
-  }
-  if (root && IsRdfFeed(*root)) {
-    ReadRdfFeed(*root, reader, undatedTime, *this);
-    return std::string();
-  }
-  return store_texts::NotRss();
+  // Feeds list their items in any order: the limit keeps the newest, wherever they stand.
+  TrimToLimit(m_nMaxItems);
+  return std::string();
 }

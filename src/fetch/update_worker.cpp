@@ -2,9 +2,9 @@
 
 #include <ctime>
 
-#include "fetch/channel_prefetcher.h"
 #include "fetch/download.h"
 #include "platform/code_page.h"
+#include "platform/file_copy.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "store/data_file_lock.h"
@@ -16,6 +16,12 @@ namespace {
 
 const std::string& DownloadFailedPattern() {
   static const std::string text = Utf8ToAnsi("更新频道\"%s\"失败！请查看网络连接稍后再试。", true);
+  return text;
+}
+
+const std::string& TooSlowPattern() {
+  static const std::string text =
+      Utf8ToAnsi("更新频道\"%s\"失败！下载超过%ld秒仍未完成，服务器太慢。", true);
   return text;
 }
 
@@ -53,63 +59,33 @@ void SendDoc(FrameMessageSink& frame, std::unique_ptr<CRssDoc> doc, intptr_t j) 
   Send(frame, WM_CHANNEL_UPDATED, j);
 }
 
-// The stored document of a channel whose feed has not changed, read under the data-file lock;
-// false when there is no readable data file.
-bool ReadUnchanged(const ChannelEntry& entry, CRssDoc& stored) {
-  const std::string path = DataFilePath(entry.strLink);
-  DataFileLock lock(path, DataFileLock::kRead);
-  if (!FileExists(path)) return false;
-  stored.m_strUrl = entry.strLink;
-  stored.m_nMaxItems = entry.nMaxNewsNum;
-  return stored.ReadDataFile(path).empty();
-}
-
 // The exclusive step and the messages of one channel, from what its fetch gave. The failure
-// message, or empty on success. `release` frees the channel's place once its files are done.
+// message, or empty on success. `release` frees the channel's data file once its step is done.
 template <typename Release>
 std::string FinishChannel(FrameMessageSink& frame, const ChannelEntry& entry, intptr_t j,
-                          ChannelFetch fetch, FetchBackoff& backoff, Release release) {
-  const FetchTask task{entry.strLink, entry.strEncoding, entry.nMaxNewsNum};
-  if (fetch.outcome == ChannelFetch::kNotModified) {
-    auto stored = std::make_unique<CRssDoc>();
-    if (ReadUnchanged(entry, *stored)) {
-      release();
-      SendDoc(frame, std::move(stored), j);
-      return std::string();
-    }
-    // Nothing readable to keep: the validators go, and the feed is fetched whole.
-    {
-      DataFileLock lock(DataFilePath(entry.strLink));
-      RemoveHttpValidators(entry.strLink);
-    }
-    fetch = FetchChannel(task, backoff, /*conditional=*/false, nullptr);
-  }
-  switch (fetch.outcome) {
-    case ChannelFetch::kDownloadFailed:
-    case ChannelFetch::kNotModified:  // a 304 to a request without validators
-      release();
-      return Format(DownloadFailedPattern().c_str(), entry.strName.c_str());
-    case ChannelFetch::kSkipped:
-      release();
-      return Format(RetryLaterPattern().c_str(), entry.strName.c_str(),
-                    LocalTimeText(fetch.skippedUntil).c_str());
-    case ChannelFetch::kEmpty:
-      release();
-      return Format(LoadFailedPattern().c_str(), entry.strName.c_str(),
-                    store_texts::NotRss().c_str());
-    case ChannelFetch::kParsed:
-      break;
-  }
-  if (!fetch.parseError.empty()) {
+                          ChannelFetch& fetch, Release release) {
+  std::string failure = FetchFailureText(entry, fetch);
+  if (!failure.empty()) {
     release();
-    return Format(LoadFailedPattern().c_str(), entry.strName.c_str(), fetch.parseError.c_str());
+    return failure;
+  }
+  if (fetch.outcome == ChannelFetch::kNotModified) {
+    release();
+    SendDoc(frame, std::make_unique<CRssDoc>(std::move(fetch.stored)), j);
+    return std::string();
   }
 
   auto newItems = std::make_unique<RssItemArray>();
   auto stored = std::make_unique<CRssDoc>();
-  MergeIntoDataFile(entry.strLink, entry.nMaxNewsNum, fetch.fresh, *stored, *newItems, nullptr,
-                    entry.strEncoding, &fetch.answer.validators);
+  MergeOptions options;
+  options.encoding = entry.strEncoding;
+  options.validators = &fetch.answer.validators;
+  options.fetch = &fetch;
+  const std::string error =
+      MergeIntoDataFile(entry.strLink, entry.nMaxNewsNum, fetch.fresh, *stored, *newItems, options);
   release();
+  // Only what reached the file is announced and counted.
+  if (!error.empty()) return StepFailureText(entry, error);
 
   if (!newItems->empty()) {
     FrameMessage message;
@@ -124,31 +100,59 @@ std::string FinishChannel(FrameMessageSink& frame, const ChannelEntry& entry, in
 
 }  // namespace
 
-void MergeIntoDataFile(const std::string& url, int maxItems, const CRssDoc& fresh, CRssDoc& stored,
-                       RssItemArray& newItems, const std::function<void()>& afterRead) {
-  MergeIntoDataFile(url, maxItems, fresh, stored, newItems, afterRead, std::string(), nullptr);
+std::string FetchFailureText(const ChannelEntry& entry, const ChannelFetch& fetch) {
+  const char* name = entry.strName.c_str();
+  switch (fetch.outcome) {
+    case ChannelFetch::kDownloadFailed:
+      if (fetch.answer.transferLimitSeconds > 0)
+        return Format(TooSlowPattern().c_str(), name, fetch.answer.transferLimitSeconds);
+      return Format(DownloadFailedPattern().c_str(), name);
+    case ChannelFetch::kSkipped:
+      return Format(RetryLaterPattern().c_str(), name, LocalTimeText(fetch.skippedUntil).c_str());
+    case ChannelFetch::kEmpty:
+      return StepFailureText(entry, store_texts::NotRss());
+    case ChannelFetch::kNotModified:
+      return std::string();
+    case ChannelFetch::kParsed:
+      break;
+  }
+  return fetch.parseError.empty() ? std::string() : StepFailureText(entry, fetch.parseError);
 }
 
-void MergeIntoDataFile(const std::string& url, int maxItems, const CRssDoc& fresh, CRssDoc& stored,
-                       RssItemArray& newItems, const std::function<void()>& afterRead,
-                       const std::string& encoding, const HttpValidators* validators) {
+std::string StepFailureText(const ChannelEntry& entry, const std::string& error) {
+  return Format(LoadFailedPattern().c_str(), entry.strName.c_str(), error.c_str());
+}
+
+std::string MergeIntoDataFile(const std::string& url, int maxItems, const CRssDoc& fresh,
+                              CRssDoc& stored, RssItemArray& newItems,
+                              const MergeOptions& options) {
   const std::string path = DataFilePath(url);
-  // No data file yet: the stored copy comes from the network, as a load would fetch it; never
-  // download while holding the lock.
+  // No data file yet: the stored copy comes from the network, as a load would fetch it; the
+  // prefetcher has it already, and no download is ever made while holding the lock.
   CRssDoc fetched;
-  fetched.m_strEncoding = encoding;
   std::string fetchedError;
   const bool hadFile = FileExists(path);
-  if (!hadFile) fetchedError = fetched.Load(url, std::string(), maxItems);
+  bool haveCopy = false;
+  if (options.fetch && options.fetch->hasStoredCopy) {
+    fetched = options.fetch->storedCopy;
+    fetchedError = options.fetch->storedCopyError;
+    haveCopy = true;
+  } else if (!hadFile && !options.fetch) {
+    fetched.m_strEncoding = options.encoding;
+    fetchedError = fetched.Load(url, std::string(), maxItems);
+    haveCopy = true;
+  }
 
   DataFileLock lock(path);
   std::string error;
+  bool unreadable = false;
   if (FileExists(path)) {
     // Read under the lock, also when the file appeared meanwhile: it is the newer truth.
     stored.m_strUrl = url;
     stored.m_nMaxItems = maxItems;
     error = stored.ReadDataFile(path);
-  } else if (!hadFile) {
+    unreadable = !error.empty();
+  } else if (haveCopy) {
     stored = std::move(fetched);
     error = fetchedError;
   } else {
@@ -156,19 +160,23 @@ void MergeIntoDataFile(const std::string& url, int maxItems, const CRssDoc& fres
     stored.m_strUrl = url;
     stored.m_nMaxItems = maxItems;
   }
-  if (afterRead) afterRead();
+  if (options.afterRead) options.afterRead();
   if (!error.empty()) stored.Clear();
+  // What could not be read is kept as it was before anything is written over it.
+  if (unreadable && KeepCopyBeside(path, "damaged").empty()) return store_texts::ReadFileFailed();
   stored.Merge(fresh, newItems);
-  // A file that cannot be written is not reported; its validators then go, so that the next
-  // update fetches the feed whole.
-  const bool saved = stored.Save().empty();
-  if (validators) {
-    if (saved) {
-      WriteHttpValidators(url, encoding, *validators);
+  const std::string saveError = stored.Save();
+  // The validators describe the file only once it is saved; a failed save drops them, so that
+  // the next update fetches the feed whole.
+  if (options.validators) {
+    if (saveError.empty()) {
+      WriteHttpValidators(url, options.encoding, *options.validators);
     } else {
       RemoveHttpValidators(url);
     }
   }
+  if (!saveError.empty()) newItems.clear();
+  return saveError;
 }
 
 void UpdateThreadProc(std::unique_ptr<UpdateJob> job) {
@@ -186,9 +194,12 @@ void UpdateThreadProc(std::unique_ptr<UpdateJob> job) {
     tasks.push_back(FetchTask{entry.strLink, entry.strEncoding, entry.nMaxNewsNum});
   }
   {
-    ChannelPrefetcher prefetcher(std::move(tasks), *backoff, job->fetchAhead);
-    for (size_t k = 0; k < marked.size(); ++k) {
+    ChannelPrefetcher prefetcher(std::move(tasks), *backoff, job->fetchAhead, job->stopRequested);
+    for (;;) {
       if (job->stopRequested && job->stopRequested->load()) break;  // the rest is abandoned
+      ChannelFetch fetch;
+      const size_t k = prefetcher.TakeNext(fetch);
+      if (k == ChannelPrefetcher::kNone) break;
       ChannelEntry& entry = entries[marked[k]];
       const auto index = static_cast<intptr_t>(marked[k]);
       Send(frame, WM_CHANNEL_UPDATING, index, 0);
@@ -197,8 +208,7 @@ void UpdateThreadProc(std::unique_ptr<UpdateJob> job) {
         if (!released) prefetcher.Release(k);
         released = true;
       };
-      std::string failure =
-          FinishChannel(frame, entry, index, prefetcher.Take(k), *backoff, release);
+      std::string failure = FinishChannel(frame, entry, index, fetch, release);
       release();
       if (!failure.empty()) {
         FrameMessage message;

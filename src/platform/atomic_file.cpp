@@ -47,6 +47,8 @@ bool WriteAll(int fd, const char* data, size_t size) {
   return true;
 }
 
+}  // namespace
+
 void SyncDirectory(const std::string& dir) {
   const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
@@ -54,9 +56,8 @@ void SyncDirectory(const std::string& dir) {
   close(fd);
 }
 
-}  // namespace
-
-AtomicFileWriter::AtomicFileWriter(const std::string& path, bool makeWritable) : path_(path) {
+AtomicFileWriter::AtomicFileWriter(const std::string& path, bool makeWritable, bool ownerOnly)
+    : path_(path) {
   // A short name of our own: the target's name may already be as long as a name can be.
   tempPath_ = DirectoryOf(path) + "/" + kTempFilePrefix + "XXXXXX";
   fd_ = mkstemp(tempPath_.data());
@@ -69,6 +70,7 @@ AtomicFileWriter::AtomicFileWriter(const std::string& path, bool makeWritable) :
   struct stat st;
   if (stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
   if (makeWritable) mode |= S_IWUSR;
+  if (ownerOnly) mode = S_IRUSR | S_IWUSR;
   if (fchmod(fd_, mode) != 0) failed_ = true;
   buffer_.reserve(kBufferSize);
 }

@@ -12,8 +12,11 @@
 class AtomicFileWriter {
  public:
   // Creates the temporary file. The new file gets the permission bits of the file it replaces
-  // (plus the owner's write bit when `makeWritable`), or 0666 less the umask for a new file.
-  explicit AtomicFileWriter(const std::string& path, bool makeWritable = false);
+  // (plus the owner's write bit when `makeWritable`), or 0666 less the umask for a new file;
+  // with `ownerOnly`, 0600 whatever the old file had (for files that hold secrets: the bytes are
+  // never readable by anyone else, not even for a moment).
+  explicit AtomicFileWriter(const std::string& path, bool makeWritable = false,
+                            bool ownerOnly = false);
   ~AtomicFileWriter();
   AtomicFileWriter(const AtomicFileWriter&) = delete;
   AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
@@ -43,6 +46,9 @@ constexpr const char* kTempFilePrefix = ".gp-write-";
 // Removes the temporary files that writers which died mid-write left in `dir`; a file that a
 // live writer (of any process) still holds is left alone. Returns how many were removed.
 int RemoveStaleTempFiles(const std::string& dir);
+
+// Flushes a folder's entries to disk, so that renames in it survive a power cut.
+void SyncDirectory(const std::string& dir);
 
 // One-call form: the whole content at once.
 bool WriteFileAtomically(const std::string& path, std::string_view bytes,

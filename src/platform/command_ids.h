@@ -24,16 +24,24 @@ constexpr int kRestoreWindow = 32797;      // "恢复窗口(&R)"
 constexpr int kSettings = 32798;           // toolbar "设置"
 constexpr int kRecommendFirst = 32800;     // the recommended menu's entries
 constexpr int kRecommendLast = 33000;
-constexpr int kSortByState = 33018;    // "阅读状态"
-constexpr int kSortByTitle = 33019;    // "标题"
-constexpr int kSortByTime = 33020;     // "发布时间"
-constexpr int kSortByAuthor = 33021;   // "作者"
-constexpr int kSortAsc = 33022;        // "升序(&A)"
-constexpr int kSortDesc = 33023;       // "降序(&D)"
-constexpr int kClearChannel = 33024;   // "清除频道内容(&L)"
-constexpr int kToggleSearch = 33026;   // "搜索(&F)\tF3"
-constexpr int kViewToolbar = 59392;    // "工具栏(&T)"; also the toolbar's control number
-constexpr int kViewStatusBar = 59393;  // "状态栏(&S)"
+constexpr int kSortByState = 33018;   // "阅读状态"
+constexpr int kSortByTitle = 33019;   // "标题"
+constexpr int kSortByTime = 33020;    // "发布时间"
+constexpr int kSortByAuthor = 33021;  // "作者"
+constexpr int kSortAsc = 33022;       // "升序(&A)"
+constexpr int kSortDesc = 33023;      // "降序(&D)"
+constexpr int kClearChannel = 33024;  // "清除频道内容(&L)"
+constexpr int kToggleSearch = 33026;  // "搜索(&F)\tF3"
+// Marking and unread reading (the list's and the tree's context menus, 查看, toolbar 135)
+constexpr int kMarkRead = 33040;         // "标记为已读(&R)"
+constexpr int kMarkUnread = 33041;       // "标记为未读(&U)"
+constexpr int kOpenInBrowser = 33042;    // "在浏览器窗口中打开(&O)"
+constexpr int kMarkChannelRead = 33043;  // "全部标记为已读(&K)": the tree's selection
+constexpr int kNextUnread = 33044;       // "下一条未读(&N)\tSpace" (in the list)
+constexpr int kUnreadOnly = 33045;       // "只显示未读(&W)"
+constexpr int kMarkAllRead = 33046;      // "全部标记为已读(&K)": every channel
+constexpr int kViewToolbar = 59392;      // "工具栏(&T)"; also the toolbar's control number
+constexpr int kViewStatusBar = 59393;    // "状态栏(&S)"
 
 // "帮助(&H)"
 constexpr int kAppAbout = 57664;  // "关于砾舟RSS阅读器(&A)..."

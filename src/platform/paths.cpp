@@ -6,8 +6,11 @@
 #include <mutex>
 
 #include <fcntl.h>
+#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/atomic_file.h"
 
 namespace {
 
@@ -109,6 +112,15 @@ bool EnsureDirectory(const std::string& path) {
   return mkdir(trimmed.c_str(), 0777) == 0 || errno == EEXIST;
 }
 
+bool CanWriteIn(const std::string& dir) {
+  std::string probe = WithSlash(dir) + kTempFilePrefix + "XXXXXX";
+  const int fd = mkstemp(probe.data());
+  if (fd < 0) return false;
+  close(fd);
+  unlink(probe.c_str());
+  return true;
+}
+
 std::string DirectoryOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -137,6 +149,25 @@ bool IsOwnFolder(const std::string& path) {
   return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid();
 }
 
+std::mutex& FallbackMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+// The fresh folder made when the usual name was taken: one per run, removed at its end.
+std::string& FallbackDir() {
+  static std::string dir;
+  return dir;
+}
+
+int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) { return remove(path); }
+
+void RemoveFallbackDir() {
+  std::lock_guard<std::mutex> lock(FallbackMutex());
+  if (!FallbackDir().empty()) nftw(FallbackDir().c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+  FallbackDir().clear();
+}
+
 }  // namespace
 
 std::string GetPrivateTempDir() {
@@ -148,10 +179,16 @@ std::string GetPrivateTempDir() {
   if (tmp.empty()) tmp = "/tmp";
   if (dir.empty())
     dir = MakePrivateFolder(WithSlash(tmp) + "gleanpost-" + std::to_string(getuid()));
-  if (dir.empty()) {
-    // The usual name is taken by someone else: a fresh folder of our own instead.
-    std::string pattern = WithSlash(tmp) + "gleanpost-XXXXXX";
-    if (mkdtemp(pattern.data())) dir = WithSlash(pattern);
-  }
-  return dir;
+  if (!dir.empty()) return dir;
+
+  // The usual name is taken by someone else: a fresh folder of our own instead, the same one
+  // for the whole run, and gone when the run ends.
+  std::lock_guard<std::mutex> lock(FallbackMutex());
+  std::string& fallback = FallbackDir();
+  if (!fallback.empty() && IsPrivateFolder(fallback)) return WithSlash(fallback);
+  std::string pattern = WithSlash(tmp) + "gleanpost-XXXXXX";
+  if (!mkdtemp(pattern.data())) return std::string();
+  [[maybe_unused]] static const bool removedAtExit = std::atexit(RemoveFallbackDir) == 0;
+  fallback = pattern;
+  return WithSlash(pattern);
 }

@@ -28,9 +28,14 @@ bool FileExists(const std::string& path);
 // Creates the folder and any missing parents. True when the folder exists afterwards.
 bool EnsureDirectory(const std::string& path);
 
+// True when a file can be made in the folder `dir` (one is made and removed at once).
+bool CanWriteIn(const std::string& dir);
+
 // A folder for the files the reader shows or hands to its browser (the item page, the start
 // page): ours alone (mode 0700), under $XDG_RUNTIME_DIR or else the temporary folder, never a
-// fixed name another user could have made first. With a trailing '/'; empty when none can be had.
+// fixed name another user could have made first. When the usual name there is taken, a fresh
+// folder is made, once per run, and removed with its files when the program ends. With a
+// trailing '/'; empty when none can be had.
 std::string GetPrivateTempDir();
 
 // The part of the path before its last '/', without it ("." when there is none).

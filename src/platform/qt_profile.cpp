@@ -33,3 +33,21 @@ bool QtProfile::WriteProfileInt(const std::string& section, const std::string& n
   settings_->sync();
   return settings_->status() == QSettings::NoError;
 }
+
+std::string QtProfile::GetProfileString(const std::string& section, const std::string& name,
+                                        const std::string& defaultValue) {
+  const QVariant value = settings_->value(Key(section, name));
+  if (!value.isValid()) return defaultValue;
+  return value.toString().toStdString();
+}
+
+bool QtProfile::WriteProfileString(const std::string& section, const std::string& name,
+                                   const std::string& value) {
+  if (value.empty()) {
+    settings_->remove(Key(section, name));
+  } else {
+    settings_->setValue(Key(section, name), QString::fromStdString(value));
+  }
+  settings_->sync();
+  return settings_->status() == QSettings::NoError;
+}

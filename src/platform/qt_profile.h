@@ -20,6 +20,10 @@ class QtProfile : public Profile {
 
   int GetProfileInt(const std::string& section, const std::string& name, int defaultValue) override;
   bool WriteProfileInt(const std::string& section, const std::string& name, int value) override;
+  std::string GetProfileString(const std::string& section, const std::string& name,
+                               const std::string& defaultValue) override;
+  bool WriteProfileString(const std::string& section, const std::string& name,
+                          const std::string& value) override;
 
  private:
   std::unique_ptr<QSettings> settings_;

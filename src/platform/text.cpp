@@ -130,6 +130,28 @@ std::string RemoveChars(std::string_view text, std::string_view set) {
   return out;
 }
 
+std::string WithoutBidiControls(std::string_view text) {
+  // In GB18030 the nine controls are the four-byte codes 81 36 A6 37 .. 81 36 A7 31 and
+  // 81 36 AC 32 .. 81 36 AC 35.
+  const auto isControl = [&](size_t i) {
+    if (text.compare(i, 2, "\x81\x36") != 0 || i + 4 > text.size()) return false;
+    const auto third = static_cast<unsigned char>(text[i + 2]);
+    const auto fourth = static_cast<unsigned char>(text[i + 3]);
+    return (third == 0xA6 && fourth >= 0x37 && fourth <= 0x39) ||
+           (third == 0xA7 && fourth >= 0x30 && fourth <= 0x31) ||
+           (third == 0xAC && fourth >= 0x32 && fourth <= 0x35);
+  };
+  if (text.find("\x81\x36") == std::string_view::npos) return std::string(text);
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    const size_t n = CharLengthAt(text, i);
+    if (!(n == 4 && isControl(i))) out.append(text.substr(i, n));
+    i += n;
+  }
+  return out;
+}
+
 std::string Format(const char* pattern, ...) {
   va_list args;
   va_start(args, pattern);
@@ -164,4 +186,12 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
 bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() &&
          EqualsNoCase(text.substr(text.size() - suffix.size()), suffix);
+}
+
+bool HasControlChars(std::string_view text) {
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F) return true;
+  }
+  return false;
 }

@@ -39,6 +39,11 @@ int ReplaceAll(std::string& text, std::string_view from, std::string_view to);
 // Removes every single-byte character of `set`; multibyte characters stay.
 std::string RemoveChars(std::string_view text, std::string_view set);
 
+// The text without the Unicode bidirectional embedding, override and isolate controls
+// (U+202A-202E, U+2066-2069), for showing a name or title a feed chose: with them
+// "live\u202Egpj.exe" shows as "liveexe.jpg". The stored text keeps them.
+std::string WithoutBidiControls(std::string_view text);
+
 // printf-style formatting into a new text.
 std::string Format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
 
@@ -46,3 +51,8 @@ std::string Format(const char* pattern, ...) __attribute__((format(printf, 1, 2)
 bool EqualsNoCase(std::string_view a, std::string_view b);
 bool StartsWithNoCase(std::string_view text, std::string_view prefix);
 bool EndsWithNoCase(std::string_view text, std::string_view suffix);
+
+// True when the text holds a control character (a byte below 0x20, or 0x7F): a line break or a
+// tab in a name would break every one-line-per-record listing of it. Such bytes are never part
+// of a multibyte character.
+bool HasControlChars(std::string_view text);

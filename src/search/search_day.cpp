@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "fetch/date_time.h"
-#include "fetch/item_time.h"
+#include "store/date_time.h"
+#include "store/item_time.h"
 
 bool LocalDayValue(const CalendarDay& day, std::time_t& value) {
   if (day.month < 1 || day.month > 12 || day.day < 1 || day.day > 31) return false;

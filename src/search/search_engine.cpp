@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <utility>
 
-#include "fetch/item_time.h"
 #include "platform/text.h"
 #include "search/search_texts.h"
 #include "store/data_file_name.h"
+#include "store/item_time.h"
 #include "store/rss_doc.h"
 
 namespace {

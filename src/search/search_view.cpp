@@ -127,8 +127,19 @@ void CSearchView::PlaceControls() {
   QCheckBox* checks[] = {m_pStartCheck, m_pEndCheck};
   QDateEdit* pickers[] = {m_dtpStart, m_dtpEnd};
   for (int i = 0; i < 2; ++i) {
-    const QRect r = px(dates[i]);
+    QRect r = px(dates[i]);
     const int box = style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, checks[i]) + 3;
+    // A date is never cut: where the scaled row is too narrow for it, the row takes the room
+    // up to the pane's edge, then from its label's text.
+    const int needed = box + pickers[i]->sizeHint().width();
+    if (r.width() < needed && width() > 0) {
+      const int margin = qRound(8 * baseX / 4) / 2;
+      const int right = qMax(r.right(), width() - 1 - margin);
+      const int labelEnd = m_labels[2 + i]->geometry().left() + m_labels[2 + i]->sizeHint().width();
+      const int left = qMax(labelEnd + 1, qMin(r.left(), right + 1 - needed));
+      r.setLeft(left);
+      r.setRight(right);
+    }
     checks[i]->setGeometry(r.left(), r.top(), box, r.height());
     pickers[i]->setGeometry(r.left() + box, r.top(), r.width() - box, r.height());
   }

@@ -18,7 +18,9 @@
 #include "platform/command_ids.h"
 #include "platform/paths.h"
 #include "platform/qt_text.h"
+#include "store/channel_counts.h"
 #include "store/channel_tree.h"
+#include "store/channel_tree_file.h"
 #include "store/read_flag_save.h"
 #include "views/gleanpost_view.h"
 #include "views/html_frame.h"
@@ -63,6 +65,7 @@ CMainFrame::~CMainFrame() {
   // The slots' destructors join their workers, whose messages need this thread: stop them
   // while messages are still delivered.
   StopWorkers();
+  StopMarking();
   StopRecommendRefresh();
 }
 
@@ -86,6 +89,8 @@ bool CMainFrame::Create() {
   connect(&m_updateTimer, &QTimer::timeout, this, [this] { OnTimer(kUpdateTimerId); });
   m_updateTimer.start();
   UpdateCommandUI();
+  // Told once the window is up.
+  if (!m_startNotices.isEmpty()) QTimer::singleShot(0, this, &CMainFrame::ShowStartNotices);
   return true;
 }
 
@@ -118,7 +123,14 @@ bool CMainFrame::OnCreateClient() {
                           LoadSvgIcon(QStringLiteral(":/icons/tree_folder_closed.svg")),
                           LoadSvgIcon(QStringLiteral(":/icons/tree_channel.svg")),
                           LoadSvgIcon(QStringLiteral(":/icons/tree_updating.svg"))});
-  connect(m_pTreeView, &CTreeViewEx::treeChanged, this, &CMainFrame::ScheduleTreeSave);
+  // A rename of the shown channel reaches its status text. A rename or a move is written
+  // before the next event is handled, so a kill right after it loses nothing (and a write that
+  // fails has the last word in the status bar).
+  connect(m_pTreeView, &CTreeViewEx::treeChanged, this, [this] {
+    const int value = CTreeViewEx::ItemValue(SelectedNode());
+    if (value >= 0 && !m_bSearchResults) ShowChannelStatus(value);
+  });
+  connect(m_pTreeView, &CTreeViewEx::treeChanged, this, &CMainFrame::SaveTreeNow);
   connect(m_pTreeView, &CTreeViewEx::selectionChangedFrom, this, [this] { UpdateCommandUI(); });
   connect(m_pTreeView, &CTreeViewEx::contextMenuAboutToShow, this, &CMainFrame::UpdateCommandUI);
 
@@ -140,16 +152,25 @@ void CMainFrame::PlaceSplitters() {
   m_pRightSplitter->SetBarWidth(kBarWidth);
   m_wndSplitter->SetPosition(m_nRightSP);
   m_pRightSplitter->SetPosition(m_nLeftSP);
+  // The right column's bar keeps its proportional place when the window is resized, but the
+  // resizes of coming up (shown, maximised, framed by the window manager) are no user's: until
+  // the user first touches the window the bar stays exactly where it was saved.
+  m_bSplitterPinned = true;
+  m_pRightSplitter->installEventFilter(this);
+  qApp->installEventFilter(this);
 }
 
 void CMainFrame::ExchangeConfig(bool bSave) {
   if (!bSave) {
     m_settings.ReadSettings(m_profile);
     m_pListView->SetSortState(m_settings.m_nListColumn, m_settings.m_bListAsc);
-    m_pTreeView->LoadTreeItems(LoadChannelTree(ChannelTreePath()));
+    m_nConfigTime = FileTime(ChannelTreePath());
+    OpenTreeFile();
+    MendCounts();  // the command-line tool may have changed files while no reader ran
     return;
   }
   SaveReadFlags(m_curDoc);  // the error text is not shown at close
+  MendCounts();  // and while this one ran: its close must not write their old counts back
   CopySortStateToSettings();
   m_settings.WriteSettings(m_profile);
   SaveFrameState();
@@ -188,12 +209,22 @@ void CMainFrame::ShowWithPlacement(const FramePlacement& placement) {
     setGeometry(placement.x, placement.y, placement.width, placement.height);
   switch (placement.showCommand) {
     case 1:
+      m_nShownStatus = 1;
       show();
       break;
     case 2:
-      showMinimized();
-      break;
+      // A window that comes up minimised must stay within reach: behind the tray icon where
+      // a notification area holds it, shown normally where none does (a window manager
+      // without a taskbar would otherwise leave nothing on screen).
+      m_nShownStatus = 1;
+      show();
+      if (m_trayAvailable && m_trayAvailable()) {
+        showMinimized();
+        HideToTray();
+      }
+      return;
     default:
+      m_nShownStatus = 3;
       showMaximized();
       break;
   }
@@ -203,7 +234,10 @@ void CMainFrame::ShowWithPlacement(const FramePlacement& placement) {
 
 void CMainFrame::SaveFrameState() {
   FrameStateToSave state;
-  state.status = isMinimized() ? 2 : isMaximized() ? 3 : 1;
+  // Hidden in the tray or minimised, the window saves how it was shown before, so the next
+  // start shows it.
+  const bool shown = isVisible() && !isMinimized() && !m_bHiddenInTray;
+  state.status = shown ? (isMaximized() ? 3 : 1) : m_nShownStatus;
   QRect work;
   if (const QScreen* primary = QGuiApplication::primaryScreen())
     work = primary->availableGeometry();
@@ -224,13 +258,11 @@ void CMainFrame::SetItemPaneMaximized(bool bMaximized) {
   if (m_pRightSplitter->IsPaneCollapsed(0) != bMaximized) m_pRightSplitter->ToggleCollapse(0);
 }
 
-void CMainFrame::ScheduleTreeSave() {
-  if (!m_treeSaveTimer.isActive()) m_treeSaveTimer.start();
-}
-
-void CMainFrame::SaveTreeNow() {
-  m_treeSaveTimer.stop();
-  if (m_pTreeView) SaveChannelTree(m_pTreeView->SaveTreeItems(), ChannelTreePath());
+void CMainFrame::MendCounts() {
+  const std::vector<int> changed = MendStaleCounts(m_pTreeView->m_entries, m_nConfigTime);
+  for (int index : changed)
+    m_pTreeView->RelabelChannel(index);
+  if (!changed.empty()) ScheduleTreeSave();
 }
 
 void CMainFrame::SetStatusText(const QString& text) {
@@ -247,6 +279,15 @@ void CMainFrame::PlaceProgressBar() {
 }
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+  if (m_bSplitterPinned) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::MouseButtonPress || type == QEvent::KeyPress || type == QEvent::Wheel) {
+      m_bSplitterPinned = true;
+      qApp->removeEventFilter(this);
+    } else if (watched == m_pRightSplitter && type == QEvent::Resize) {
+      m_pRightSplitter->SetPosition(m_nLeftSP);  // taken as the place for the new size
+    }
+  }
   if (watched == m_pStatusText &&
       (event->type() == QEvent::Resize || event->type() == QEvent::Move))
     PlaceProgressBar();
@@ -275,6 +316,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     m_bClosing = true;
     UpdateCommandUI();  // every command is off while the workers finish
     StopWorkers();
+    StopMarking();
     ExchangeConfig(true);
     DestroyBrowserFrame();
     m_bClosed = true;

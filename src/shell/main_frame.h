@@ -9,9 +9,12 @@
 // messages).
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +23,7 @@
 #include <QTimer>
 
 #include "fetch/frame_messages.h"
+#include "fetch/menu_file.h"
 #include "fetch/update_controller.h"
 #include "platform/profile.h"
 #include "shell/news_tip_dlg.h"
@@ -29,6 +33,8 @@
 #include "store/rss_doc.h"
 
 class BrowserView;
+class ChannelTreeFile;
+struct ChannelTreeChanges;
 class CBiSplitterWnd;
 class CGleanpostView;
 class CNewChSheet;
@@ -109,9 +115,20 @@ class CMainFrame : public QMainWindow, public FrameMessageSink {
   void SaveFrameState();
   void PlaceProgressBar();
   void PlaceSplitters();
-  void ScheduleTreeSave();
-  void SaveTreeNow();
+  // Recounts the channels whose data files changed since their counts were taken (the tool
+  // may change files while this reader runs, or while none does).
+  void MendCounts();
   void StopWorkers();
+
+  // config.xml (main_frame_tree_file.cpp)
+  void OpenTreeFile();
+  void ShowStartNotices();
+  // Counts change in bursts: they share a write, at most a second later.
+  void ScheduleTreeSave();
+  // Every change the user makes is written at once, after what another program changed in the
+  // file meanwhile has been taken in.
+  void SaveTreeNow();
+  void TakeInTreeChanges(const ChannelTreeChanges& changes);
 
   // main_frame_commands.cpp
   void CreateActions();
@@ -163,8 +180,12 @@ class CMainFrame : public QMainWindow, public FrameMessageSink {
   CRssDoc* DocumentOfRow(uint32_t data, CRssDoc& temp);
   // Writes the page; false (after telling the user) when it could not be written.
   bool WriteItemPage(const std::string& page, std::string& path);
-  // Refills the list after a save changed m_curDoc, keeping the row of `link` selected.
-  void RefillKeeping(const std::string& link);
+  // "频道"X"共有N条新闻，其中M条未读" for record `index`, in the status bar.
+  void ShowChannelStatus(int index);
+  QString m_strChannelStatus;  // the last such text shown
+  // Refills the list after a save changed m_curDoc, keeping the row of the item whose key
+  // (ItemKey) is `key` selected.
+  void RefillKeeping(const std::string& key);
 
   BrowserView* m_pPaneBrowser = nullptr;
   BrowserView* m_pWindowBrowser = nullptr;
@@ -190,6 +211,7 @@ class CMainFrame : public QMainWindow, public FrameMessageSink {
 
  private:
   void CreateTrayAndNotifier();
+  void NoteShownState(QEvent* event);
   void HideToTray();
   void LeaveTray();
   void AddTrayIcon();
@@ -203,6 +225,9 @@ class CMainFrame : public QMainWindow, public FrameMessageSink {
   std::function<bool()> m_trayAvailable;
   bool m_bTrayAvailable = false;  // at the last look
   bool m_bHiddenInTray = false;
+  // How the window was last shown while not minimised or hidden (1 normal, 3 maximised): what
+  // a close from the tray or from a minimised window saves.
+  int m_nShownStatus = 3;
   // Channel management (main_frame_channels.cpp)
  public:
   // Runs the add-channel wizard offering `address` (and the selected node's group) and stores
@@ -216,6 +241,9 @@ class CMainFrame : public QMainWindow, public FrameMessageSink {
   // from its data file under the data-file lock, in one save; refused while the list shows
   // search results.
   void DeleteListRows(const std::vector<int>& positions);
+  // The wizard's group list: the top-level nodes' labels in tree order, each group followed by
+  // the groups nested in it, indented by depth with ideographic spaces.
+  QStringList TopLevelLabels() const;
   // The positions of list rows given by their item data (low 16 bits the position, high 16
   // bits 0xFFFF for the current document); false, and nothing, when one is a search result.
   static bool ListRowPositions(const std::vector<unsigned>& rowData, std::vector<int>& positions);
@@ -230,12 +258,17 @@ class CMainFrame : public QMainWindow, public FrameMessageSink {
   void OnDelete();
   void DeleteTreeNode(QTreeWidgetItem* node);
   void ForgetDeletedCurrentDoc();
+  // True when a channel that is not deleted has this address.
+  bool HasLiveChannel(const std::string& address) const;
   void OnChannelProperties();
   void OnClearChannel();
   void OnSettings();
   void OnAppAbout();
-  QStringList TopLevelLabels() const;
   ChannelEntry* SelectedChannelEntry(int* index = nullptr) const;
+  // The status bar says that a channel's data file could not be written (`error`).
+  void ReportSaveFailure(const std::string& channelName, const std::string& error);
+  // The name of the first live channel of that address (the address when none has it).
+  std::string ChannelNameOf(const std::string& url) const;
   // Search (main_frame_search.cpp)
  public:
   // The search form's button: searches the stored items with the form's values under the wait
@@ -269,11 +302,13 @@ class CMainFrame : public QMainWindow, public FrameMessageSink {
   static RecommendAddresses BuildRecommendAddresses();
   void SetRecommendAddresses(const RecommendAddresses& addresses);
   // Builds both copies of the recommended menu from the state folder's menu.xml (the shipped
-  // one is copied there first when it is missing); with `bCheckRefresh`, starts the refresh
-  // thread when the file is not of today's day of the month.
+  // one is copied there first when it is missing), read on a thread of its own (a file over
+  // kMaxMenuFileBytes is not read: the status bar says so); with `bCheckRefresh`, then starts
+  // the refresh thread when the file is not of today's day of the month.
   void RebuildRecommendMenu(bool bCheckRefresh);
   bool MenuFileNeedsRefresh(const std::string& path) const;
-  // Waits for a running refresh to end and carries out the rebuild it asked for.
+  // Waits for a running refresh and a running read of the menu file to end and carries out the
+  // rebuilds they asked for.
   void WaitRecommendRefresh();
   // Shows an address in the item pane's browser; nothing while the pane has no browser.
   virtual void ShowInItemPane(const QString& url);
@@ -284,6 +319,7 @@ class CMainFrame : public QMainWindow, public FrameMessageSink {
 
  private:
   void CreateRecommendObjects();
+  void BuildRecommendMenu(const std::vector<MenuFileEntry>& entries, MenuFileRead read);
   void AttachRecommendDropDown();
   void OnRecommendCommand(int number);
   void OnHelp();
@@ -302,6 +338,7 @@ class CMainFrame : public QMainWindow, public FrameMessageSink {
   char m_szAgent[64] = {};    // the request identity text; the refresh thread's alone
   std::atomic<bool> m_bStopRecommend{false};
   std::thread m_recommendThread;
+  std::thread m_menuReadThread;
   // Browser pane and separate browser window (main_frame_browser.cpp)
  public:
   CHtmlFrame* GetItemPane() const { return m_pItemPane; }
@@ -325,6 +362,43 @@ class CMainFrame : public QMainWindow, public FrameMessageSink {
   CHtmlFrame* m_pBrowserFrame = nullptr;
   bool m_bBrowserFrameOnDemand = false;
   QString m_strBrowserFrameFirstUrl;  // waits for the new window's start page
+  QString m_statusShowsLink;          // the hovered link the status bar shows, if it shows one
+  QString m_strStatusBeforeLink;      // and what it said before
+
+  // Marking and unread reading (main_frame_marking.cpp).
+ public:
+  // The selected rows' items take `read` (1 read, 0 unread): row pictures, labels and files.
+  void MarkSelectedRows(int read);
+  // Marks every item of `channels` (record indexes) read, in slices; markingFinished() at the
+  // end.
+  void MarkChannelsRead(const std::vector<int>& channels);
+  // 下一条未读: the next unread row after the selection, else the first unread item of the next
+  // channel in tree order that has any; "没有未读的新闻。" when nothing is unread.
+  void SelectNextUnread();
+  // 只显示未读 is checked.
+  bool UnreadOnly() const;
+  QMenu* ListMenu() const { return m_pListMenu; }
+ signals:
+  void markingFinished();
+
+ private:
+  void CreateMarkingCommands();
+  void OnMarkChannelRead();
+  void OnMarkAllRead();
+  void MarkThreadLoop();
+  void OnChannelMarked(const std::string& url, int all, int unread, const std::string& error);
+  // Ends the marking threads; channels not reached yet stay as they are.
+  void StopMarking();
+  // Saves m_curDoc's own flag changes; the list follows when the file held other items.
+  void SaveShownDocument();
+  void RepaintRowImages();
+  QMenu* m_pListMenu = nullptr;
+  std::mutex m_markMutex;  // guards the two below
+  std::deque<std::string> m_markUrls;
+  bool m_bStopMarking = false;
+  std::condition_variable m_markWake;
+  std::vector<std::thread> m_markThreads;
+  int m_nMarkPending = 0;  // channels marked by the threads whose labels have not followed yet
 
   // OPML import and export (main_frame_opml.cpp).
  public:
@@ -357,9 +431,13 @@ class CMainFrame : public QMainWindow, public FrameMessageSink {
   QMenu* m_pChannelMenu = nullptr;
   std::map<int, QAction*> m_actions;
 
-  FramePlacement m_placement;  // as LoadFrameState found it
+  FramePlacement m_placement;      // as LoadFrameState found it
+  long long m_nConfigTime = 0;     // config.xml's time when it was read
+  bool m_bSplitterPinned = false;  // the saved LeftSP holds until the user's first input
   QTimer m_updateTimer;
-  QTimer m_treeSaveTimer;  // config.xml is written at most a second after a change
+  QTimer m_treeSaveTimer;  // counts reach config.xml at most a second after they changed
+  std::unique_ptr<ChannelTreeFile> m_treeFile;
+  QStringList m_startNotices;  // told once the window is up
   bool m_bClosing = false;
   bool m_bClosed = false;
 };

@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include <QLabel>
 #include <QProgressBar>
 #include <QWebEngineView>
 
@@ -31,6 +32,7 @@ void CMainFrame::ConnectBrowsers() {
 void CMainFrame::ConnectBrowserCommands(CHtmlFrame* frame) {
   connect(frame, &CHtmlFrame::prevItemRequested, this, [this, frame] { SelectPrevItem(frame); });
   connect(frame, &CHtmlFrame::nextItemRequested, this, [this, frame] { SelectNextItem(frame); });
+  connect(frame, &CHtmlFrame::nextUnreadRequested, this, &CMainFrame::SelectNextUnread);
   // A followed link ending in ".xml" offers the subscription (the frame queues the signal, so
   // the wizard never runs inside the engine's navigation callback).
   connect(frame, &CHtmlFrame::addChannelRequested, this,
@@ -73,9 +75,24 @@ void CMainFrame::DestroyBrowserFrame() {
 }
 
 void CMainFrame::ConnectBrowserStatus(CHtmlFrame* frame) {
-  // A link hovered shows its address; leaving it puts the idle text back rather than nothing.
+  // A link hovered shows its address; leaving it puts back what the status bar said before
+  // (a channel's counts, or the idle text), never nothing. The engine also says "no link" when a
+  // page loads, and something else may have been said while the link was shown (an update that
+  // failed, a save that could not be made): neither is wiped out.
   connect(frame, &CHtmlFrame::statusTextChanged, this, [this](const QString& text) {
-    SetStatusText(text.isEmpty() ? QStringLiteral("就绪") : text);
+    if (!text.isEmpty()) {
+      if (m_statusShowsLink.isEmpty())
+        m_strStatusBeforeLink = m_pStatusText ? m_pStatusText->text() : QString();
+      m_statusShowsLink = text;
+      SetStatusText(text);
+      return;
+    }
+    if (m_statusShowsLink.isEmpty()) return;  // no link was shown: the status bar keeps its text
+    const bool stillTheLink = m_pStatusText && m_pStatusText->text() == m_statusShowsLink;
+    m_statusShowsLink.clear();
+    if (stillTheLink)
+      SetStatusText(m_strStatusBeforeLink.isEmpty() ? QStringLiteral("就绪")
+                                                    : m_strStatusBeforeLink);
   });
   connect(frame, &CHtmlFrame::progressChanged, this, &CMainFrame::OnBrowserProgress);
 }

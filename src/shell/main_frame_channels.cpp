@@ -26,6 +26,7 @@
 #include "store/data_file_lock.h"
 #include "store/data_file_name.h"
 #include "store/http_validators.h"
+#include "store/item_identity.h"
 #include "store/item_removal.h"
 #include "views/gleanpost_view.h"
 #include "views/tree_view_ex.h"
@@ -62,10 +63,44 @@ void CMainFrame::CreateChannelCommands() {
   connect(m_pListView, &CGleanpostView::rowSelected, this, &CMainFrame::UpdateCommandUI);
 }
 
+namespace {
+
+// A group nested `depth` levels deep is listed behind that many ideographic spaces.
+const QChar kGroupIndent(0x3000);
+
+void AddGroupLabels(const QTreeWidgetItem* node, int depth, QStringList& labels) {
+  for (int i = 0; i < node->childCount(); ++i) {
+    const QTreeWidgetItem* child = node->child(i);
+    if (CTreeViewEx::ItemValue(child) != -1) continue;
+    labels << QString(depth, kGroupIndent) + child->text(0);
+    AddGroupLabels(child, depth + 1, labels);
+  }
+}
+
+// The group a label of the wizard's list names: the last group at that depth with that name;
+// null when none is (a label without indentation is looked for at the top level by the caller).
+QTreeWidgetItem* GroupOfIndentedLabel(QTreeWidgetItem* node, const QString& label, int depth) {
+  QTreeWidgetItem* found = nullptr;
+  for (int i = 0; i < node->childCount(); ++i) {
+    QTreeWidgetItem* child = node->child(i);
+    if (CTreeViewEx::ItemValue(child) != -1) continue;
+    if (depth == 0 && child->text(0) == label) found = child;
+    if (depth > 0)
+      if (QTreeWidgetItem* inner = GroupOfIndentedLabel(child, label, depth - 1)) found = inner;
+  }
+  return found;
+}
+
+}  // namespace
+
 QStringList CMainFrame::TopLevelLabels() const {
   QStringList labels;
-  for (int i = 0; i < m_pTreeView->topLevelItemCount(); ++i)
-    labels << m_pTreeView->topLevelItem(i)->text(0);
+  for (int i = 0; i < m_pTreeView->topLevelItemCount(); ++i) {
+    const QTreeWidgetItem* node = m_pTreeView->topLevelItem(i);
+    labels << node->text(0);
+    // Every group, nested ones below their parent and indented by depth.
+    if (CTreeViewEx::ItemValue(node) == -1) AddGroupLabels(node, 1, labels);
+  }
   return labels;
 }
 
@@ -87,7 +122,10 @@ int CMainFrame::AddChannel(const std::string& address) {
   sheet.m_page1->m_strAddress = address;
   QTreeWidgetItem* node = SelectedNode();
   if (node && CTreeViewEx::ItemValue(node) >= 0) node = node->parent();
-  if (node) sheet.m_page2->m_strGroup = FromQString(node->text(0));
+  int depth = 0;
+  for (const QTreeWidgetItem* p = node ? node->parent() : nullptr; p; p = p->parent())
+    ++depth;
+  if (node) sheet.m_page2->m_strGroup = FromQString(QString(depth, kGroupIndent) + node->text(0));
   if (sheet.DoModal() != CNewChSheet::ID_WIZFINISH) return 0;
   return StoreNewChannel(sheet);
 }
@@ -96,28 +134,38 @@ int CMainFrame::StoreNewChannel(CNewChSheet& sheet) {
   CNewChPage1& page1 = *sheet.m_page1;
   CNewChPage2& page2 = *sheet.m_page2;
   page1.m_doc.SetMaxItems(page2.m_nMaxItems);
-  page1.m_doc.Save();  // its error text is not shown
+  const std::string saveError = page1.m_doc.Save();
 
   ChannelEntry entry;
   entry.strName = page2.m_strName;
   entry.strLink = page1.m_strAddress;
-  entry.nAllNewsNum = entry.nUnReadNewsNum = std::min(page2.m_nItemCount, page2.m_nMaxItems);
+  // Only what reached the data file is counted.
+  entry.nAllNewsNum = entry.nUnReadNewsNum =
+      saveError.empty() ? std::min(page2.m_nItemCount, page2.m_nMaxItems) : 0;
   entry.nTTU = page2.m_nInterval;
   entry.nMaxNewsNum = page2.m_nMaxItems;
 
   const std::string groupName =
       page2.m_strGroup.empty() ? Utf8ToAnsi(kDefaultGroup, true) : page2.m_strGroup;
   // The last top-level group of that name; a top-level channel is no group, whatever its label.
+  // A nested group chosen from the list comes indented by its depth.
+  QString label = ToQString(groupName);
+  int depth = 0;
+  while (depth < label.size() && label[depth] == kGroupIndent)
+    ++depth;
+  label = label.mid(depth);
   QTreeWidgetItem* group = nullptr;
-  for (int i = 0; i < m_pTreeView->topLevelItemCount(); ++i) {
+  if (depth > 0) group = GroupOfIndentedLabel(m_pTreeView->invisibleRootItem(), label, depth);
+  for (int i = 0; depth == 0 && i < m_pTreeView->topLevelItemCount(); ++i) {
     QTreeWidgetItem* item = m_pTreeView->topLevelItem(i);
-    if (CTreeViewEx::ItemValue(item) == -1 && FromQString(item->text(0)) == groupName) group = item;
+    if (CTreeViewEx::ItemValue(item) == -1 && item->text(0) == label) group = item;
   }
-  if (!group) group = m_pTreeView->InsertGroupNode(groupName, nullptr);
+  if (!group) group = m_pTreeView->InsertGroupNode(FromQString(label), nullptr);
   m_pTreeView->InsertChannelNode(entry, group);
   group->setExpanded(true);
   m_pTreeView->UpdateFolderImage(group);
   SaveTreeNow();
+  if (!saveError.empty()) ReportSaveFailure(entry.strName, saveError);
   UpdateCommandUI();
   return 1;
 }
@@ -175,6 +223,7 @@ void CMainFrame::DeleteTreeNode(QTreeWidgetItem* node) {
   // leaves a channel without its data file.
   SaveTreeNow();
   for (const std::string& link : links) {
+    if (HasLiveChannel(link)) continue;  // another channel of that address keeps the file
     const std::string path = DataFilePath(link);
     DataFileLock lock(path);
     std::remove(path.c_str());
@@ -184,11 +233,15 @@ void CMainFrame::DeleteTreeNode(QTreeWidgetItem* node) {
   UpdateCommandUI();
 }
 
-void CMainFrame::ForgetDeletedCurrentDoc() {
-  if (m_curDoc.m_strUrl.empty()) return;
+bool CMainFrame::HasLiveChannel(const std::string& address) const {
   for (const ChannelEntry& entry : m_pTreeView->m_entries) {
-    if (entry.bDeleted == 0 && entry.strLink == m_curDoc.m_strUrl) return;
+    if (entry.bDeleted == 0 && entry.strLink == address) return true;
   }
+  return false;
+}
+
+void CMainFrame::ForgetDeletedCurrentDoc() {
+  if (m_curDoc.m_strUrl.empty() || HasLiveChannel(m_curDoc.m_strUrl)) return;
   // Its channel is gone: a later save of it would bring the deleted data file back.
   m_curDoc = CRssDoc();
   emit curDocItemsChanged();
@@ -211,15 +264,17 @@ void CMainFrame::DeleteListRows(const std::vector<int>& positions) {
   // From the highest, so earlier removals do not move the positions still to come.
   std::sort(sorted.begin(), sorted.end(), std::greater<int>());
   sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
-  std::vector<std::string> links;
+  std::vector<std::string> keys;
   for (int pos : sorted) {
-    if (pos >= 0 && pos < m_curDoc.GetItemCount()) links.push_back(m_curDoc.GetItem(pos).m_strLink);
+    if (pos >= 0 && pos < m_curDoc.GetItemCount()) keys.push_back(ItemKey(m_curDoc.GetItem(pos)));
   }
-  if (links.empty()) return;
-  if (!RemoveItemsByLink(m_curDoc, links).empty()) {
-    // Not saved (its error is not shown): the items still leave the shown document.
+  if (keys.empty()) return;
+  const std::string error = RemoveItemsByKey(m_curDoc, keys);
+  if (!error.empty()) {
+    // Not saved: the items still leave the shown document, and the user is told.
     for (int pos : sorted)
       m_curDoc.RemoveItem(pos);
+    ReportSaveFailure(ChannelNameOf(m_curDoc.m_strUrl), error);
   }
   emit curDocItemsChanged();
   m_pTreeView->UpdateChannelCounts(m_curDoc);
@@ -236,17 +291,29 @@ void CMainFrame::OnChannelProperties() {
   dialog.m_nMaxItems = selected->nMaxNewsNum;
   dialog.m_nInterval = selected->nTTU;
   dialog.m_strEncoding = selected->strEncoding;
+  dialog.m_pEntries = &m_pTreeView->m_entries;
+  dialog.m_nEntry = index;
   if (dialog.exec() != QDialog::Accepted) return;
 
   if (dialog.m_strAddress == m_curDoc.m_strUrl) {
     if (dialog.m_nMaxItems < m_curDoc.GetItemCount()) {
-      TrimDataFile(m_curDoc, dialog.m_nMaxItems);  // its error text is not shown
+      const std::string error = TrimDataFile(m_curDoc, dialog.m_nMaxItems);
+      if (!error.empty()) ReportSaveFailure(selected->strName, error);
       emit curDocItemsChanged();
       m_pTreeView->UpdateChannelCounts(m_curDoc);
     }
     // The shown document follows the limit both ways, so its next save neither writes more
     // than the new limit nor drops what a worker merged up to it.
     m_curDoc.SetMaxItems(dialog.m_nMaxItems);
+  } else if (dialog.m_nMaxItems < selected->nMaxNewsNum) {
+    // Not the shown channel: its file keeps its newest items now, and its counts follow.
+    CRssDoc stored;
+    const std::string path = DataFilePath(dialog.m_strAddress);
+    if (FileExists(path) && stored.ReadDataFile(path).empty() &&
+        stored.m_strUrl == dialog.m_strAddress && dialog.m_nMaxItems < stored.GetItemCount()) {
+      TrimDataFile(stored, dialog.m_nMaxItems);  // its error text is not shown
+      m_pTreeView->UpdateChannelCounts(stored);
+    }
   }
   ChannelEntry& entry = m_pTreeView->m_entries[static_cast<size_t>(index)];
   entry.strName = dialog.m_strName;
@@ -263,21 +330,32 @@ void CMainFrame::OnClearChannel() {
   if (m_bClosing) return;
   ChannelEntry* entry = SelectedChannelEntry();
   if (!entry) return;
+  std::string error;
   if (m_curDoc.m_strUrl == entry->strLink) {
-    ClearDataFile(m_curDoc);  // its error text is not shown
+    error = ClearDataFile(m_curDoc);
     emit curDocItemsChanged();
     m_pTreeView->UpdateChannelCounts(m_curDoc);
   } else {
     // Not the shown channel: what its data file holds now is cleared.
     CRssDoc stored;
-    const std::string path = DataFilePath(entry->strLink);
-    if (FileExists(path) && stored.ReadDataFile(path).empty() && stored.m_strUrl == entry->strLink)
-      ClearDataFile(stored);  // its error text is not shown
-    if (stored.m_strUrl != entry->strLink) stored = CRssDoc();
-    stored.m_strUrl = entry->strLink;
-    m_pTreeView->UpdateChannelCounts(stored);
+    error = ClearStoredChannel(entry->strLink, stored);
+    // Counted as the file is: cleared, or as it was when the clear could not be made.
+    if (error.empty()) m_pTreeView->UpdateChannelCounts(stored);
   }
+  const std::string name = entry->strName;
   SaveTreeNow();  // the counts in config.xml follow
+  if (!error.empty()) ReportSaveFailure(name, error);
+}
+
+void CMainFrame::ReportSaveFailure(const std::string& channelName, const std::string& error) {
+  SetStatusText(QStringLiteral("频道\"%1\"%2").arg(ToQString(channelName), ToQString(error)));
+}
+
+std::string CMainFrame::ChannelNameOf(const std::string& url) const {
+  for (const ChannelEntry& entry : m_pTreeView->m_entries) {
+    if (entry.bDeleted == 0 && entry.strLink == url) return entry.strName;
+  }
+  return url;
 }
 
 void CMainFrame::OnSettings() {

@@ -55,6 +55,14 @@ const CommandText kCommands[] = {
     {cmd::kRecommend, "精彩推荐", "精彩推荐", "toolbar_recommend"},
     {cmd::kSettings, "设置", "设置", "toolbar_settings"},
     {cmd::kRestoreWindow, "恢复窗口(&R)", "恢复窗口", nullptr},
+    {cmd::kMarkRead, "标记为已读(&R)", "把选中的新闻标记为已读", nullptr},
+    {cmd::kMarkUnread, "标记为未读(&U)", "把选中的新闻标记为未读", nullptr},
+    {cmd::kOpenInBrowser, "在浏览器窗口中打开(&O)", "在浏览器窗口中打开新闻的链接", nullptr},
+    {cmd::kMarkChannelRead, "全部标记为已读(&K)", "把选中频道或频道组的新闻全部标记为已读",
+     nullptr},
+    {cmd::kMarkAllRead, "全部标记为已读(&K)", "把所有频道的新闻全部标记为已读", nullptr},
+    {cmd::kNextUnread, "下一条未读(&N)", "下一条未读的新闻", nullptr},
+    {cmd::kUnreadOnly, "只显示未读(&W)", "新闻列表只显示未读的新闻", nullptr},
     {cmd::kFileNew, "", "", nullptr},
     {cmd::kFileOpen, "", "", nullptr},
     {cmd::kFileSave, "", "", nullptr},
@@ -124,6 +132,7 @@ void CMainFrame::CreateActions() {
   connect(Action(cmd::kExportOpml), &QAction::triggered, this, &CMainFrame::OnExportOpml);
   connect(Action(cmd::kRestoreWindow), &QAction::triggered, this, &CMainFrame::OnRestoreWindow);
   CreateChannelCommands();
+  CreateMarkingCommands();
   connect(Action(cmd::kToggleSearch), &QAction::triggered, this, &CMainFrame::ToggleSearchPane);
 
   // The list's sort order: column and direction, each a radio group (the list applies it).
@@ -159,6 +168,9 @@ void CMainFrame::CreateMenus() {
   viewMenu->addActions({Action(cmd::kUpdateAll), Action(cmd::kChannelProperties),
                         Action(cmd::kDelete), Action(cmd::kToggleSearch)});
   viewMenu->addSeparator();
+  viewMenu->addActions(
+      {Action(cmd::kMarkAllRead), Action(cmd::kNextUnread), Action(cmd::kUnreadOnly)});
+  viewMenu->addSeparator();
   QMenu* sortMenu = viewMenu->addMenu(QStringLiteral("排序方式(&B)"));
   sortMenu->addActions({Action(cmd::kSortByState), Action(cmd::kSortByTitle),
                         Action(cmd::kSortByTime), Action(cmd::kSortByAuthor)});
@@ -174,6 +186,7 @@ void CMainFrame::CreateMenus() {
   QMenu* helpMenu = bar->addMenu(QStringLiteral("帮助(&H)"));
   helpMenu->addActions({Action(cmd::kHelp), Action(cmd::kAppAbout)});
 
+  m_pMenuImages->Watch(m_pListMenu);
   for (QMenu* menu : {fileMenu, viewMenu, sortMenu, helpMenu}) {
     connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUI);
     m_pMenuImages->Watch(menu);
@@ -190,7 +203,7 @@ QMenu* CMainFrame::CreateChannelContextMenu() {
   auto* menu = new QMenu(this);
   menu->addActions({Action(cmd::kAddChannel), Action(cmd::kNewGroup), Action(cmd::kDelete),
                     Action(cmd::kUpdateChannel), Action(cmd::kRename), Action(cmd::kClearChannel),
-                    Action(cmd::kChannelProperties)});
+                    Action(cmd::kMarkChannelRead), Action(cmd::kChannelProperties)});
   connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUI);
   return menu;
 }
@@ -268,9 +281,16 @@ void CMainFrame::UpdateCommandUI() {
   Action(cmd::kDelete)->setEnabled((treeFocused && node != nullptr) || rowsToDelete);
   Action(cmd::kChannelProperties)->setEnabled(channelSelected);
   Action(cmd::kClearChannel)->setEnabled(channelSelected);
+  Action(cmd::kMarkChannelRead)->setEnabled(node != nullptr);
+  const bool rowSelected = m_pListView && m_pListView->FirstSelectedRow() >= 0 &&
+                           (m_pListView->RowImage(m_pListView->FirstSelectedRow()) == 0 ||
+                            m_pListView->RowImage(m_pListView->FirstSelectedRow()) == 1);
+  for (int id : {cmd::kMarkRead, cmd::kMarkUnread, cmd::kOpenInBrowser})
+    Action(id)->setEnabled(rowSelected);
   for (int id : {cmd::kAddChannel, cmd::kNewGroup, cmd::kImportOpml, cmd::kExportOpml,
                  cmd::kAppExit, cmd::kToggleSearch, cmd::kViewToolbar, cmd::kViewStatusBar,
-                 cmd::kHelp, cmd::kAppAbout, cmd::kRecommend, cmd::kSettings, cmd::kRestoreWindow})
+                 cmd::kHelp, cmd::kAppAbout, cmd::kRecommend, cmd::kSettings, cmd::kRestoreWindow,
+                 cmd::kMarkAllRead, cmd::kNextUnread, cmd::kUnreadOnly})
     Action(id)->setEnabled(true);
   UpdateSortCommandUI();
   Action(cmd::kViewToolbar)->setChecked(m_wndToolBar->isVisibleTo(this));

@@ -65,11 +65,13 @@ void CMainFrame::ImportOpmlFrom(const std::string& path) {
   }
   InsertImported(*m_pTreeView, after, before.roots, after.roots, nullptr);
   SaveTreeNow();
-  m_messages.Show(this,
-                  QStringLiteral("已导入%1个频道，跳过%2个已订阅的频道。")
-                      .arg(result.channelsAdded)
-                      .arg(result.duplicatesSkipped),
-                  MessageBox::Icon::Information, MessageBox::Buttons::Ok, MessageBox::Answer::Ok);
+  QString summary = QStringLiteral("已导入%1个频道，跳过%2个已订阅的频道。")
+                        .arg(result.channelsAdded)
+                        .arg(result.duplicatesSkipped);
+  if (result.foldersSkipped > 0)
+    summary += QStringLiteral("另有%1个搜索文件夹不是频道，未导入。").arg(result.foldersSkipped);
+  m_messages.Show(this, summary, MessageBox::Icon::Information, MessageBox::Buttons::Ok,
+                  MessageBox::Answer::Ok);
   UpdateCommandUI();
 }
 
@@ -81,7 +83,8 @@ void CMainFrame::OnExportOpml() {
 }
 
 bool CMainFrame::ExportOpmlTo(const std::string& path) {
-  if (WriteFileAtomically(path, ExportOpml(m_pTreeView->SaveTreeItems()))) return true;
+  const ChannelTree tree = m_pTreeView->SaveTreeItems();
+  if (WriteFileAtomically(path, ExportOpml(tree, ReadChannelWebPages(tree.entries)))) return true;
   m_messages.Warn(this, QStringLiteral("无法写入文件 %1。").arg(QString::fromStdString(path)));
   return false;
 }

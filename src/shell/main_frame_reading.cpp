@@ -8,7 +8,6 @@
 #include <QUrl>
 
 #include "chrome/message_box.h"
-#include "fetch/item_time.h"
 #include "platform/atomic_file.h"
 #include "platform/code_page.h"
 #include "platform/command_ids.h"
@@ -18,6 +17,8 @@
 #include "shell/item_page.h"
 #include "shell/main_frame.h"
 #include "store/data_file_name.h"
+#include "store/item_identity.h"
+#include "store/item_time.h"
 #include "store/read_flag_save.h"
 #include "views/browser_view.h"
 #include "views/gleanpost_view.h"
@@ -50,12 +51,15 @@ bool IsWebAddress(const std::string& address, QString& url) {
          scheme.compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
 }
 
-std::vector<std::string> LinksOf(const CRssDoc& doc) {
-  std::vector<std::string> links;
-  links.reserve(doc.m_items.size());
-  for (const RssItem& item : doc.m_items)
-    links.push_back(item.m_strLink);
-  return links;
+// What the list shows of a document, to tell whether a save changed it.
+std::vector<std::string> KeysAndTitlesOf(const CRssDoc& doc) {
+  std::vector<std::string> shown;
+  shown.reserve(doc.m_items.size() * 2);
+  for (const RssItem& item : doc.m_items) {
+    shown.push_back(ItemKey(item));
+    shown.push_back(item.m_strTitle);
+  }
+  return shown;
 }
 
 }  // namespace
@@ -138,36 +142,51 @@ void CMainFrame::LoadSelectedChannel(QTreeWidgetItem* previous) {
   const ChannelEntry& entry = entries[static_cast<size_t>(value)];
   m_curDoc.Clear();
   m_curDoc.m_strEncoding = entry.strEncoding;
-  // The counts as they stand when the list is shown (recounted from the file just read).
-  const auto status = [&entry] {
-    return QStringLiteral("频道\"%1\"共有%2条新闻，其中%3条未读")
-        .arg(ToQString(entry.strName), QString::number(entry.nAllNewsNum),
-             QString::number(entry.nUnReadNewsNum));
-  };
+  const auto status = [this, value] { ShowChannelStatus(value); };
   if (!FileExists(DataFilePath(entry.strLink))) {
     // Nothing stored yet (a channel just imported, or whose first fetch failed). Downloading
     // here would freeze the window for as long as the server takes, so the list stays empty
     // and an update of the channel fetches it; its end lists the items (1127).
     FillItemList(m_curDoc);
-    SetStatusText(status());
+    status();
     OnUpdateChannel();
     return;
   }
-  m_curDoc.Load(entry.strLink, std::string(), entry.nMaxNewsNum);  // a failure lists nothing
+  // A file that does not read whole lists what could be read; the saves never write over it.
+  const std::string error = m_curDoc.Load(entry.strLink, std::string(), entry.nMaxNewsNum);
   FillItemList(m_curDoc);
+  if (!error.empty()) {
+    SetStatusText(ToQString(error));
+    return;
+  }
   m_pTreeView->UpdateChannelCounts(m_curDoc);
-  SetStatusText(status());
+  status();
+}
+
+void CMainFrame::ShowChannelStatus(int index) {
+  if (!m_pTreeView || index < 0 || index >= static_cast<int>(m_pTreeView->m_entries.size())) return;
+  // The counts as they stand when the list is shown (recounted from the file just read).
+  const ChannelEntry& entry = m_pTreeView->m_entries[static_cast<size_t>(index)];
+  m_strChannelStatus = QStringLiteral("频道\"%1\"共有%2条新闻，其中%3条未读")
+                           .arg(ToQString(entry.strName), QString::number(entry.nAllNewsNum),
+                                QString::number(entry.nUnReadNewsNum));
+  SetStatusText(m_strChannelStatus);
 }
 
 void CMainFrame::FillItemList(const CRssDoc& doc) {
   if (!m_pListView) return;
-  std::vector<ListRow> rows(doc.m_items.size());
-  for (size_t i = 0; i < rows.size(); ++i) {
+  const bool unreadOnly = UnreadOnly();
+  std::vector<ListRow> rows;
+  rows.reserve(doc.m_items.size());
+  for (size_t i = 0; i < doc.m_items.size(); ++i) {
     const RssItem& item = doc.m_items[i];
-    ListRow& row = rows[i];
+    if (unreadOnly && item.m_bRead != 0) continue;
+    ListRow row;
     row.image = item.m_bRead != 0 ? 0 : 1;
     row.data = CGleanpostView::CurrentDocumentRowData(static_cast<int>(i));
     row.texts = {item.m_strTitle, FormatItemTime(item.m_strPubDate), item.m_strAuthor};
+    row.timeKey = ItemTime(item);
+    rows.push_back(std::move(row));
   }
   m_pListView->SetRows(std::move(rows));
   if (doc.m_info.m_strWebMaster == UnsortedPublisher()) {
@@ -218,33 +237,40 @@ void CMainFrame::ShowSelectedItem() {
   }
   const RssItem item = doc->GetItem(position);  // the save below may replace the items
 
+  // The item's own page when the reading mode asks for it and the item has something to show
+  // there, or when its link is no web page: an item never leaves the previous item shown.
   QString url;
-  if (m_settings.m_nReadType != 1 && !item.m_strDescription.empty()) {
+  const bool hasText =
+      !item.m_strDescription.empty() || !item.m_enclosures.empty() || !item.m_strThumbnail.empty();
+  const bool webLink = IsWebAddress(item.m_strLink, url);
+  if ((m_settings.m_nReadType != 1 && hasText) || !webLink) {
     std::string path;
-    if (WriteItemPage(RenderItemPage(item, FormatItemTime(item.m_strPubDate)), path) &&
+    if (WriteItemPage(RenderItemPage(item, FormatItemTime(item.m_strPubDate), doc->m_strUrl),
+                      path) &&
         m_pPaneBrowser)
       m_pPaneBrowser->NavigateUrl(QUrl::fromLocalFile(QString::fromStdString(path)).toString());
-  } else if (IsWebAddress(item.m_strLink, url) && m_pPaneBrowser) {
+  } else if (m_pPaneBrowser) {
     m_pPaneBrowser->NavigateUrl(url);
   }
 
   // A worker may have merged new items into the file meanwhile; the save keeps them and hands
   // back what the file now holds, so the list follows it when it changed.
   if (doc == &m_curDoc) {
-    const std::vector<std::string> links = LinksOf(m_curDoc);
+    const std::vector<std::string> shown = KeysAndTitlesOf(m_curDoc);
     SaveReadFlags(m_curDoc);
-    if (LinksOf(m_curDoc) != links) RefillKeeping(item.m_strLink);
+    if (KeysAndTitlesOf(m_curDoc) != shown) RefillKeeping(ItemKey(item));
   } else {
     SaveReadFlags(temp);
   }
   m_pTreeView->UpdateChannelCounts(*doc);
 }
 
-void CMainFrame::RefillKeeping(const std::string& link) {
+void CMainFrame::RefillKeeping(const std::string& key) {
   FillItemList(m_curDoc);
+  if (key.empty()) return;
   for (int row = 0; row < m_pListView->RowCount(); ++row) {
     const int position = static_cast<int>(m_pListView->RowData(row) & 0xFFFF);
-    if (position < m_curDoc.GetItemCount() && m_curDoc.GetItem(position).m_strLink == link) {
+    if (position < m_curDoc.GetItemCount() && ItemKey(m_curDoc.GetItem(position)) == key) {
       m_pListView->SelectRow(row, false);
       return;
     }

@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <ctime>
 #include <iterator>
+#include <memory>
 #include <string_view>
+#include <vector>
 
 #include <QAction>
 #include <QCoreApplication>
@@ -133,9 +135,28 @@ void CMainFrame::RebuildRecommendMenu(bool bCheckRefresh) {
     const std::string shipped = ShippedFilePath(kMenuFileName);
     if (!shipped.empty()) CopyFile(shipped, path);
   }
+  // The file is read and parsed on a thread of its own: the window never waits for it.
+  if (m_menuReadThread.joinable()) m_menuReadThread.join();
+  m_menuReadThread = std::thread([this, path, refresh] {
+    auto entries = std::make_shared<std::vector<MenuFileEntry>>();
+    const MenuFileRead read = ReadMenuFile(path, *entries);
+    QMetaObject::invokeMethod(
+        this,
+        [this, entries, read, refresh] {
+          BuildRecommendMenu(*entries, read);
+          if (refresh) StartRecommendRefresh();
+        },
+        Qt::QueuedConnection);
+  });
+}
 
+void CMainFrame::BuildRecommendMenu(const std::vector<MenuFileEntry>& entries, MenuFileRead read) {
+  if (read == MenuFileRead::kTooLarge) {
+    SetStatusText(QStringLiteral("推荐频道菜单文件 menu.xml 超过 1 MB，没有读入。"));
+  }
+  const bool loaded = read == MenuFileRead::kRead;
   m_recommendMenu->DestroyMenu();  // the coloured copy of the last build
-  const bool loaded = m_recommendMenu->Load(path, false);
+  if (loaded) m_recommendMenu->Load(entries, false);
   QAction* placeholder = nullptr;
   for (QAction* item : menuBar()->actions()) {
     if (item->text() == QString::fromUtf8(kPlaceholderText)) {
@@ -150,11 +171,10 @@ void CMainFrame::RebuildRecommendMenu(bool bCheckRefresh) {
     menuBar()->insertMenu(placeholder, plain);
     menuBar()->removeAction(placeholder);
     m_pRecommendMenu = plain;
-    m_recommendMenu->Load(path, true);
+    m_recommendMenu->Load(entries, true);
     if (old) old->deleteLater();  // it may be the one just closed
   }
   AttachRecommendDropDown();
-  if (refresh) StartRecommendRefresh();
 }
 
 void CMainFrame::AttachRecommendDropDown() {
@@ -204,11 +224,16 @@ void CMainFrame::StartRecommendRefresh() {
 void CMainFrame::StopRecommendRefresh() {
   m_bStopRecommend = true;
   if (m_recommendThread.joinable()) m_recommendThread.join();
+  if (m_menuReadThread.joinable()) m_menuReadThread.join();
 }
 
 void CMainFrame::WaitRecommendRefresh() {
-  if (m_recommendThread.joinable()) m_recommendThread.join();
-  QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+  // A refresh ends in a rebuild, and a rebuild in a read: until none is left.
+  while (m_recommendThread.joinable() || m_menuReadThread.joinable()) {
+    if (m_recommendThread.joinable()) m_recommendThread.join();
+    if (m_menuReadThread.joinable()) m_menuReadThread.join();
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+  }
 }
 
 void CMainFrame::RecommendRefreshThread() {

@@ -17,6 +17,7 @@
 #include "search/search_texts.h"
 #include "search/search_view.h"
 #include "shell/main_frame.h"
+#include "store/item_time.h"
 #include "views/gleanpost_view.h"
 #include "views/tree_view_ex.h"
 
@@ -94,6 +95,7 @@ void CMainFrame::ShowSearchResults(const std::vector<SearchRow>& rows, const std
     listRow.image = row.item.m_bRead ? 0 : 1;
     listRow.data = row.ItemData();
     listRow.texts = {row.item.m_strTitle, row.strTime, row.strChannel};
+    listRow.timeKey = ItemTime(row.item);
     listRows.push_back(std::move(listRow));
   }
   m_pListView->SetRows(std::move(listRows));

@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QMenu>
 #include <QSystemTrayIcon>
+#include <QWindowStateChangeEvent>
 
 #include "platform/command_ids.h"
 #include "platform/qt_text.h"
@@ -35,12 +36,24 @@ void CMainFrame::CreateTrayAndNotifier() {
 
 void CMainFrame::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::WindowStateChange) NoteShownState(event);
   if (event->type() != QEvent::WindowStateChange || !isMinimized() || m_bClosing) return;
-  // A window that comes up minimised (its saved placement) stays an ordinary minimised one.
-  if (!isVisible()) return;
+  if (!isVisible()) return;                            // ShowWithPlacement decides for a start
   if (!m_trayAvailable || !m_trayAvailable()) return;  // an ordinary minimise
   // Hidden once the minimise itself is done with.
   QMetaObject::invokeMethod(this, &CMainFrame::HideToTray, Qt::QueuedConnection);
+}
+
+void CMainFrame::NoteShownState(QEvent* event) {
+  const Qt::WindowStates now = windowState();
+  if (!(now & Qt::WindowMinimized)) {
+    m_nShownStatus = (now & Qt::WindowMaximized) ? 3 : 1;
+    return;
+  }
+  // Minimised: Qt keeps the maximised bit, and the old state says what was shown before.
+  const Qt::WindowStates before = static_cast<QWindowStateChangeEvent*>(event)->oldState();
+  if (!(before & Qt::WindowMinimized))
+    m_nShownStatus = ((now | before) & Qt::WindowMaximized) ? 3 : 1;
 }
 
 void CMainFrame::HideToTray() {

@@ -6,6 +6,7 @@
 
 #include "platform/qt_text.h"
 #include "shell/main_frame.h"
+#include "store/item_identity.h"
 #include "views/gleanpost_view.h"
 #include "views/tree_view_ex.h"
 
@@ -65,20 +66,20 @@ void CMainFrame::DispatchMessage(FrameMessage& message) {
 void CMainFrame::StartWorker(const std::function<void()>& start) {
   // Starting a worker saves m_curDoc through the lock-keeping save, which takes in what another
   // worker merged meanwhile; the list then follows, with the same item still selected.
-  std::vector<std::string> linksBefore;
+  std::vector<std::string> keysBefore;
   for (const RssItem& item : m_curDoc.m_items)
-    linksBefore.push_back(item.m_strLink);
-  std::string selectedLink;
+    keysBefore.push_back(ItemKey(item));
+  std::string selectedKey;
   const int row = m_pListView ? m_pListView->FirstSelectedRow() : -1;
   if (row >= 0 && !m_bSearchResults) {
     const int position = static_cast<int>(m_pListView->RowData(row) & 0xFFFF);
-    if (position < m_curDoc.GetItemCount()) selectedLink = m_curDoc.GetItem(position).m_strLink;
+    if (position < m_curDoc.GetItemCount()) selectedKey = ItemKey(m_curDoc.GetItem(position));
   }
   start();
-  bool changed = linksBefore.size() != m_curDoc.m_items.size();
-  for (size_t i = 0; !changed && i < linksBefore.size(); ++i)
-    changed = linksBefore[i] != m_curDoc.m_items[i].m_strLink;
-  if (changed && !m_bSearchResults) RefillKeeping(selectedLink);
+  bool changed = keysBefore.size() != m_curDoc.m_items.size();
+  for (size_t i = 0; !changed && i < keysBefore.size(); ++i)
+    changed = keysBefore[i] != ItemKey(m_curDoc.m_items[i]);
+  if (changed && !m_bSearchResults) RefillKeeping(selectedKey);
   UpdateCommandUI();
 }
 
@@ -117,6 +118,7 @@ void CMainFrame::OnChannelUpdating(intptr_t index, intptr_t phase) {
 void CMainFrame::OnChannelDoc(std::unique_ptr<CRssDoc> doc) {
   if (!doc || !m_pTreeView) return;
   m_pTreeView->UpdateChannelCounts(*doc);
+  ScheduleTreeSave();
 }
 
 void CMainFrame::OnChannelUpdated(intptr_t index) {
@@ -125,10 +127,15 @@ void CMainFrame::OnChannelUpdated(intptr_t index) {
   const ChannelEntry& entry = m_pTreeView->m_entries[static_cast<size_t>(index)];
   m_curDoc.Clear();
   m_curDoc.m_strEncoding = entry.strEncoding;
-  m_curDoc.Load(entry.strLink, std::string(), entry.nMaxNewsNum);
+  const std::string error = m_curDoc.Load(entry.strLink, std::string(), entry.nMaxNewsNum);
   FillItemList(m_curDoc);
+  if (!error.empty()) {
+    SetStatusText(ToQString(error));
+    return;
+  }
   // A flag the user set after the worker merged is in the file but not in the worker's counts.
   m_pTreeView->UpdateChannelCounts(m_curDoc);
+  ShowChannelStatus(static_cast<int>(index));  // the status text follows the list
 }
 
 void CMainFrame::OnTrayNotify(intptr_t mouseMessage) {

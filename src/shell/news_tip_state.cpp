@@ -4,6 +4,7 @@
 
 #include "platform/qt_text.h"
 #include "platform/text.h"
+#include "store/item_identity.h"
 
 namespace {
 
@@ -20,10 +21,9 @@ const NewsTip* NewsTipState::CurrentTip() const {
   return &m_tips[static_cast<size_t>(m_nCurTip)];
 }
 
-bool NewsTipState::IsQueued(const RssItem& item) const {
-  return std::any_of(m_tips.begin(), m_tips.end(), [&item](const NewsTip& tip) {
-    return tip.nLinkHash == item.m_nLinkHash && tip.strLink == item.m_strLink;
-  });
+bool NewsTipState::IsQueued(const std::string& key) const {
+  return std::any_of(m_tips.begin(), m_tips.end(),
+                     [&key](const NewsTip& tip) { return tip.strKey == key; });
 }
 
 void NewsTipState::AddNews(const RssItemArray& items, int nEntry) {
@@ -31,8 +31,10 @@ void NewsTipState::AddNews(const RssItemArray& items, int nEntry) {
   if (nEntry < 0 || nEntry >= static_cast<int>(m_entries.size())) return;
   int added = 0;
   for (const RssItem& item : items) {
-    if (IsQueued(item)) continue;
-    m_tips.push_back(NewsTip{nEntry, item.m_strTitle, item.m_strLink, item.m_nLinkHash});
+    std::string key = ItemKey(item);
+    if (IsQueued(key)) continue;
+    m_tips.push_back(
+        NewsTip{nEntry, item.m_strTitle, item.m_strLink, item.m_nLinkHash, std::move(key)});
     ++added;
   }
   m_entries[static_cast<size_t>(nEntry)].nNewNewsNum += added;
@@ -94,7 +96,7 @@ void NewsTipState::ShowNextTip() {
 
 void NewsTipState::BuildTexts(const NewsTip& tip) {
   const ChannelEntry& entry = m_entries[static_cast<size_t>(tip.nEntry)];
-  m_strTitleLine = ToQString(tip.strTitle);
+  m_strTitleLine = ToQString(WithoutBidiControls(tip.strTitle));
   m_strCountLine = NewsCountLine(entry.strName, entry.nNewNewsNum, static_cast<int>(m_tips.size()));
 }
 
@@ -190,6 +192,6 @@ std::string ShortChannelName(std::string_view name) {
 QString NewsCountLine(std::string_view channelName, int channelCount, int queuedCount) {
   // One pass, so a name holding "%2" stays as written.
   return QStringLiteral("\"%1\"有%2条新消息,共有%3条新消息。")
-      .arg(ToQString(ShortChannelName(channelName)), QString::number(channelCount),
-           QString::number(queuedCount));
+      .arg(ToQString(ShortChannelName(WithoutBidiControls(channelName))),
+           QString::number(channelCount), QString::number(queuedCount));
 }

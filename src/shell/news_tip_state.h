@@ -23,6 +23,7 @@ struct NewsTip {
   std::string strTitle;
   std::string strLink;
   int nLinkHash = 0;
+  std::string strKey;  // the item's identity (store/item_identity.h): one notice per item
 };
 
 // The notifier's three timers; a started timer fires every `milliseconds` until stopped.
@@ -103,7 +104,7 @@ class NewsTipState {
   void Hide();
   void BuildTexts(const NewsTip& tip);
   void AnnounceQueue();
-  bool IsQueued(const RssItem& item) const;
+  bool IsQueued(const std::string& key) const;
   int RotationMs() const;
 
   ChannelEntries& m_entries;

@@ -14,7 +14,7 @@ CRecommendMenu::~CRecommendMenu() { DestroyMenu(); }
 bool CRecommendMenu::Load(const std::string& path, bool bOwnerDraw) {
   if (m_hMenu) return true;
   std::vector<MenuFileEntry> entries;
-  if (!ReadMenuFile(path, entries)) return false;
+  if (ReadMenuFile(path, entries) != MenuFileRead::kRead) return false;
   return Load(entries, bOwnerDraw);
 }
 

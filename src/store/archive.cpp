@@ -40,6 +40,7 @@ ArchiveReader::ArchiveReader(const std::string& path) {
     return;
   }
   fileSize_ = static_cast<uint64_t>(st.st_size);
+  modified_ = static_cast<int64_t>(st.st_mtime);
 }
 
 ArchiveReader::~ArchiveReader() {

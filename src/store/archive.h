@@ -21,6 +21,12 @@ class ArchiveReader {
   ArchiveReader& operator=(const ArchiveReader&) = delete;
 
   bool IsOpen() const { return fd_ >= 0; }
+  // True once every byte of the file has been read.
+  bool AtEnd() const { return Remaining() == 0; }
+  // The bytes not read yet.
+  uint64_t Remaining() const;
+  // The file's modification time, seconds since 1970 UTC.
+  int64_t ModifiedTime() const { return modified_; }
   bool ReadInt32(uint32_t& value);
   // A text field; a field marked as UTF-16 is converted to the code page.
   bool ReadTextField(std::string& text);
@@ -30,11 +36,11 @@ class ArchiveReader {
   bool ReadByte(uint8_t& value);
   bool ReadInt16(uint16_t& value);
   bool ReadLength(uint32_t& length, bool& wide);
-  uint64_t Remaining() const;
 
   int fd_ = -1;
   uint64_t fileSize_ = 0;
   uint64_t consumed_ = 0;  // bytes handed out so far
+  int64_t modified_ = 0;
   char buffer_[4096];
   size_t bufferPos_ = 0;
   size_t bufferEnd_ = 0;

@@ -25,6 +25,12 @@ struct ChannelEntry {
   // The encoding the channel's feed is read in, one of kEncodingChoices' values; empty:
   // automatic, decided from the bytes, their declaration and the server.
   std::string strEncoding;
+  // The data file's modification time (ns) when the counts above were taken from it; 0: the
+  // counts came from config.xml. Not stored.
+  long long nCountsFileTime = 0;
+  // The feed's id on the sync account's server when the channel comes from it (0: a channel of
+  // this reader only); negative when the server no longer has that feed, whose channel is kept.
+  int nSyncFeedId = 0;
 };
 
 // The encoding choices a channel offers, in the order they are shown: the label (UTF-8) and
@@ -47,6 +53,6 @@ using ChannelEntries = std::vector<ChannelEntry>;
 std::string ChannelLabel(const ChannelEntry& entry);
 
 // Counts the document's items and its unread items and gives both to every live record whose
-// address equals the document's byte for byte. Returns the indexes of the records changed, in
-// index order, so the caller can relabel their nodes.
+// address equals the document's byte for byte, noting the data file's time. Returns the indexes
+// of the records changed, in index order, so the caller can relabel their nodes.
 std::vector<int> UpdateChannelCounts(ChannelEntries& entries, const CRssDoc& doc);

@@ -13,6 +13,8 @@
 //           <TTU>60</TTU>
 //           <MaxNewsNum>500</MaxNewsNum>
 //           <encoding>UTF-8</encoding>         only when the channel's choice is not automatic
+//           <syncFeedId>12</syncFeedId>        only for a channel of the sync account: its feed's
+//                                              id on the server (negative: gone from the server)
 //         </channel>
 //       </folder>
 //     </tree>
@@ -21,7 +23,7 @@
 // Reading: element names match exactly; a channel's seven children may come in any order and
 // each may be missing (its initial value stays); numbers are read the way atoi reads them;
 // unknown elements are skipped with their contents (so readers that know only the seven skip
-// <encoding>, and ours keep its value as written).
+// <encoding> and <syncFeedId>, and ours keep their values as written).
 
 #include "channel_tree.h"
 
@@ -29,16 +31,16 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 
 #include <tinyxml.h>
 
 #include "platform/atomic_file.h"
 #include "platform/code_page.h"
+#include "platform/file_read.h"
 #include "platform/paths.h"
+#include "platform/text.h"
+#include "store/channel_tree_text.h"
 #include "store/xml_escape.h"
-#include "store/xml_nesting.h"
 
 namespace {
 
@@ -69,13 +71,14 @@ ChannelEntry ReadChannel(const TiXmlElement& element) {
   ChannelEntry entry;
   std::string value;
   if (ChildValue(element, "name", value)) entry.strName = Utf8ToAnsi(value, true);
-  if (ChildValue(element, "link", value)) entry.strLink = value;
+  if (ChildValue(element, "link", value)) entry.strLink = RestoreLinkBytes(value);
   if (ChildValue(element, "AllNewsNum", value)) entry.nAllNewsNum = AtoiValue(value);
   if (ChildValue(element, "UnReadNewsNum", value)) entry.nUnReadNewsNum = AtoiValue(value);
   if (ChildValue(element, "Selected", value)) entry.bSelected = AtoiValue(value);
   if (ChildValue(element, "TTU", value)) entry.nTTU = AtoiValue(value);
   if (ChildValue(element, "MaxNewsNum", value)) entry.nMaxNewsNum = AtoiValue(value);
   if (ChildValue(element, "encoding", value)) entry.strEncoding = value;
+  if (ChildValue(element, "syncFeedId", value)) entry.nSyncFeedId = AtoiValue(value);
   return entry;
 }
 
@@ -139,6 +142,8 @@ void WriteNodes(const std::vector<ChannelTreeNode>& nodes, const ChannelEntries&
     AppendTextChild(out, inner, "TTU", std::to_string(entry.nTTU));
     AppendTextChild(out, inner, "MaxNewsNum", std::to_string(entry.nMaxNewsNum));
     if (!entry.strEncoding.empty()) AppendTextChild(out, inner, "encoding", entry.strEncoding);
+    if (entry.nSyncFeedId != 0)
+      AppendTextChild(out, inner, "syncFeedId", std::to_string(entry.nSyncFeedId));
     out += indent + "</channel>\n";
   }
 }
@@ -165,13 +170,20 @@ ChannelTreeNode& ChannelTree::AddChannel(const ChannelEntry& entry, ChannelTreeN
   return siblings.back();
 }
 
-ChannelTree LoadChannelTree(const std::string& path) {
+ChannelTree LoadChannelTree(const std::string& path, ChannelTreeReading& reading) {
+  reading = ChannelTreeReading();
   ChannelTree tree;
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return tree;
-  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  text.resize(std::char_traits<char>::length(text.c_str()));
-  if (!XmlDepthWithin(text)) return tree;
+  std::string text;
+  const FileRead read = ReadFileWhole(path, text);
+  // Missing is no damage; there but unreadable (no permission, a folder, a failing disk) is.
+  reading.exists = read != FileRead::kMissing;
+  if (read != FileRead::kRead) {
+    reading.damaged = reading.exists;
+    return tree;
+  }
+  if (Trim(text).empty()) return tree;
+  const ChannelTreeTextRepairs repairs = RepairChannelTreeText(text);
+  if (!repairs.Whole()) reading.damaged = true;
   text.append(kPadding, '\0');
 
   // Whatever the library built before a fault is read, as it stands.
@@ -180,8 +192,14 @@ ChannelTree LoadChannelTree(const std::string& path) {
   doc.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
   const TiXmlElement* config = doc.FirstChildElement("config");
   const TiXmlElement* root = config ? config->FirstChildElement("tree") : nullptr;
+  if (doc.Error() || !root) reading.damaged = true;
   if (root) ReadNodes(*root, tree, nullptr);
   return tree;
+}
+
+ChannelTree LoadChannelTree(const std::string& path) {
+  ChannelTreeReading ignored;
+  return LoadChannelTree(path, ignored);
 }
 
 bool SaveChannelTree(const ChannelTree& tree, const std::string& path) {

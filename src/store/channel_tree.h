@@ -27,9 +27,18 @@ struct ChannelTree {
   ChannelTreeNode& AddChannel(const ChannelEntry& entry, ChannelTreeNode* parent = nullptr);
 };
 
-// Reads the tree file. A file that is missing, empty, not XML, nested too deep or without the
-// config / tree elements gives an empty tree (whatever was read before a fault is kept); nothing
-// is reported.
+// How the tree file read.
+struct ChannelTreeReading {
+  bool exists = false;   // there was a file to read
+  bool damaged = false;  // it held more than could be read, or could not be read at all
+};
+
+// Reads the tree file. A missing or blank file gives an empty tree and is no damage. A file
+// that is not XML, is nested too deep or lacks the config / tree elements gives whatever was
+// read before its fault; NUL bytes are passed over and a DOCTYPE's internal subset is ignored;
+// such a file is damaged. A name written in GBK rather than UTF-8 is read as GBK (no damage).
+ChannelTree LoadChannelTree(const std::string& path, ChannelTreeReading& reading);
+// The same, for callers that need not know.
 ChannelTree LoadChannelTree(const std::string& path);
 
 // Writes the tree file whole (a read-only file is made writable and replaced). Records of

@@ -1,18 +1,41 @@
 // The channel data file, one per channel in the data folder, named by DataFilePath(address).
-// Little-endian, no padding, no trailer:
+// Little-endian, no padding:
 //
 //   text   magic "Morv Gleanpost RssDoc Ver:1.0" (29 bytes, so the file starts with 1D)
 //   text   the channel's address
 //   text   x16 the header slots, in RssChannelInfo's order
 //   uint32 item count n
 //   n x    8 texts in RssItem's slot order, int32 read flag, int32 link hash
+//   the extension block (below), in files written since items carry their identity
 //
 // A text is a length prefix and that many code-page bytes, no terminator. The prefix is one
 // byte n when n < 255; FF and n as 2 bytes when n < 65534; otherwise FF FF FF and n as 4 bytes.
 // A reader also accepts FF FE FF in front of an ordinary prefix: the text is then that many
 // UTF-16LE characters, converted to the code page. The writer never writes that mark.
+//
+// The extension block holds what an item has beyond its ten fields. A reader of the layout
+// above stops after the n items and never sees it, so older versions read these files as
+// before; a file that ends after the items has no extensions. It is
+//
+//   text   "Gleanpost item extensions 1"
+//   n x    uint32 k, then k x (text name, text value), one record per item in item order
+//
+// with the names
+//   guid       the feed's guid (RSS), id (Atom) or rdf:about: the item's identity
+//   fetched    when the item was first fetched, decimal seconds since 1970 UTC
+//   enclosure  one per enclosure: its length in bytes (decimal, 0 unknown), a tab, its type, a
+//              tab, its address
+//   thumbnail  the address of the item's picture
+//   base       the address relative references in the item's text start from
+// Names a reader does not know are skipped. Items of a file without the block have none of
+// these (their fetch time is then taken as the file's time); a block cut short is a file that
+// fails to read, the items read before it kept.
 
 #include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
 
 #include "platform/atomic_file.h"
 #include "store/archive.h"
@@ -24,6 +47,13 @@
 namespace {
 
 const std::string kMagic = "Morv Gleanpost RssDoc Ver:1.0";
+const std::string kExtensionsMagic = "Gleanpost item extensions 1";
+
+constexpr char kGuid[] = "guid";
+constexpr char kFetched[] = "fetched";
+constexpr char kEnclosure[] = "enclosure";
+constexpr char kThumbnail[] = "thumbnail";
+constexpr char kBase[] = "base";
 
 // The owner's write bit stands for the file's read-only attribute: such a file is kept.
 bool IsReadOnlyFile(const std::string& path) {
@@ -43,6 +73,71 @@ bool ReadItem(ArchiveReader& in, RssItem& item) {
   return true;
 }
 
+void AppendExtensions(std::string& out, const RssItem& item) {
+  std::vector<std::pair<const char*, std::string>> fields;
+  if (!item.m_strGuid.empty()) fields.emplace_back(kGuid, item.m_strGuid);
+  if (item.m_tFetched != 0) fields.emplace_back(kFetched, std::to_string(item.m_tFetched));
+  for (const RssEnclosure& enclosure : item.m_enclosures) {
+    fields.emplace_back(kEnclosure, std::to_string(enclosure.nLength) + "\t" + enclosure.strType +
+                                        "\t" + enclosure.strUrl);
+  }
+  if (!item.m_strThumbnail.empty()) fields.emplace_back(kThumbnail, item.m_strThumbnail);
+  if (!item.m_strBase.empty()) fields.emplace_back(kBase, item.m_strBase);
+  AppendInt32(out, static_cast<uint32_t>(fields.size()));
+  for (const auto& [name, value] : fields) {
+    AppendTextField(out, name);
+    AppendTextField(out, value);
+  }
+}
+
+bool ParseEnclosure(const std::string& value, RssEnclosure& enclosure) {
+  const size_t tab = value.find('\t');
+  const size_t second = tab == std::string::npos ? tab : value.find('\t', tab + 1);
+  if (second == std::string::npos) return false;
+  enclosure.nLength = std::strtoll(value.substr(0, tab).c_str(), nullptr, 10);
+  enclosure.strType = value.substr(tab + 1, second - tab - 1);
+  enclosure.strUrl = value.substr(second + 1);
+  return true;
+}
+
+// One item's record of the extension block into the item; false when it does not read whole.
+bool ReadExtensions(ArchiveReader& in, RssItem& item, std::string& name, std::string& value) {
+  uint32_t count = 0;
+  if (!in.ReadInt32(count)) return false;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (!in.ReadTextField(name) || !in.ReadTextField(value)) return false;
+    RssEnclosure enclosure;
+    if (name == kGuid) {
+      item.m_strGuid.swap(value);
+    } else if (name == kFetched) {
+      const int64_t fetched = std::strtoll(value.c_str(), nullptr, 10);
+      if (fetched != 0) item.m_tFetched = fetched;
+    } else if (name == kEnclosure && ParseEnclosure(value, enclosure)) {
+      item.m_enclosures.push_back(std::move(enclosure));
+    } else if (name == kThumbnail) {
+      item.m_strThumbnail.swap(value);
+    } else if (name == kBase) {
+      item.m_strBase.swap(value);
+    }
+  }
+  return true;
+}
+
+// The extension block after the items, when the file has one; false when it is cut short
+// (the file then fails to read, the items read before it kept).
+bool ReadExtensionBlock(ArchiveReader& in, RssItemArray& items) {
+  if (in.AtEnd()) return true;  // written before items had extensions
+  std::string magic;
+  if (!in.ReadTextField(magic)) return false;
+  if (magic != kExtensionsMagic) return true;  // a later layout's: the items stand as read
+  std::string name;
+  std::string value;
+  for (RssItem& item : items) {
+    if (!ReadExtensions(in, item, name, value)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string CRssDoc::Save() const {
@@ -51,12 +146,13 @@ std::string CRssDoc::Save() const {
 }
 
 std::string CRssDoc::WriteDataFile(const std::string& path) const {
-  // A negative limit (a hand-edited tree file) writes no items rather than a broken count.
-  const int limit = m_nMaxItems < 0 ? 0 : m_nMaxItems;
-  const int count = GetItemCount() < limit ? GetItemCount() : limit;
+  // Past the limit (lowered since the document was read) only the newest items are written.
+  const std::vector<bool> within = ItemsWithinLimit();
+  const auto count = static_cast<uint32_t>(std::count(within.begin(), within.end(), true));
 
   DataFileLock lock(path);
   if (IsReadOnlyFile(path)) return store_texts::SaveFileFailed();
+  MakeDataFolderOf(path);  // it may have been removed meanwhile
   AtomicFileWriter file(path);
   std::string chunk;
   AppendTextField(chunk, kMagic);
@@ -64,10 +160,11 @@ std::string CRssDoc::WriteDataFile(const std::string& path) const {
   for (int slot = 0; slot < RssChannelInfo::kSlotCount; ++slot) {
     AppendTextField(chunk, m_info.Slot(slot));
   }
-  AppendInt32(chunk, static_cast<uint32_t>(count));
+  AppendInt32(chunk, count);
   file.Write(chunk);
-  for (int pos = 0; pos < count; ++pos) {
-    const RssItem& item = GetItem(pos);
+  for (size_t pos = 0; pos < m_items.size(); ++pos) {
+    if (!within[pos]) continue;
+    const RssItem& item = m_items[pos];
     chunk.clear();
     for (int slot = 0; slot < RssItem::kTextCount; ++slot)
       AppendTextField(chunk, item.Text(slot));
@@ -75,32 +172,63 @@ std::string CRssDoc::WriteDataFile(const std::string& path) const {
     AppendInt32(chunk, static_cast<uint32_t>(item.m_nLinkHash));
     file.Write(chunk);
   }
+  chunk.clear();
+  AppendTextField(chunk, kExtensionsMagic);
+  for (size_t pos = 0; pos < m_items.size(); ++pos) {
+    if (!within[pos]) continue;
+    AppendExtensions(chunk, m_items[pos]);
+    if (chunk.size() >= 4096) {
+      file.Write(chunk);
+      chunk.clear();
+    }
+  }
+  file.Write(chunk);
   return file.Commit() ? std::string() : store_texts::SaveFileFailed();
+}
+
+namespace {
+
+// The magic, the address and the header; false when they do not read whole. Each field is
+// taken only once it has been read whole, so a short file keeps what came before.
+bool ReadHeader(ArchiveReader& in, CRssDoc& doc) {
+  std::string magic;
+  if (!in.ReadTextField(magic) || magic != kMagic) return false;
+  std::string text;
+  if (!in.ReadTextField(text)) return false;
+  doc.m_strUrl = text;
+  for (int slot = 0; slot < RssChannelInfo::kSlotCount; ++slot) {
+    if (!in.ReadTextField(text)) return false;
+    doc.m_info.Slot(slot) = text;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string CRssDoc::ReadDataFileHeader(const std::string& path) {
+  DataFileLock lock(path, DataFileLock::kRead);
+  ArchiveReader in(path);
+  if (!in.IsOpen()) return std::string();
+  return ReadHeader(in, *this) ? std::string() : store_texts::ReadFileFailed();
 }
 
 std::string CRssDoc::ReadDataFile(const std::string& path) {
   DataFileLock lock(path, DataFileLock::kRead);
   ArchiveReader in(path);
   if (!in.IsOpen()) return std::string();
-
-  std::string magic;
-  if (!in.ReadTextField(magic) || magic != kMagic) return store_texts::ReadFileFailed();
-
-  // Each field is taken only once it has been read whole; a short file keeps what came before.
-  std::string text;
-  if (!in.ReadTextField(text)) return store_texts::ReadFileFailed();
-  m_strUrl = text;
-  for (int slot = 0; slot < RssChannelInfo::kSlotCount; ++slot) {
-    if (!in.ReadTextField(text)) return store_texts::ReadFileFailed();
-    m_info.Slot(slot) = text;
-  }
+  if (!ReadHeader(in, *this)) return store_texts::ReadFileFailed();
   uint32_t count = 0;
   if (!in.ReadInt32(count)) return store_texts::ReadFileFailed();
   m_items.clear();
+  // Room for as many items as the rest of the file can hold (an item takes 16 bytes at least),
+  // never for a count it cannot.
+  m_items.reserve(static_cast<size_t>(std::min<uint64_t>(count, in.Remaining() / 16)));
   for (uint32_t i = 0; i < count; ++i) {
     RssItem item;
+    // Until the extension block says otherwise, an item came no later than the file's save.
+    item.m_tFetched = in.ModifiedTime();
     if (!ReadItem(in, item)) return store_texts::ReadFileFailed();
     m_items.push_back(std::move(item));
   }
-  return std::string();
+  return ReadExtensionBlock(in, m_items) ? std::string() : store_texts::ReadFileFailed();
 }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/paths.h"
+#include "store/data_file_name.h"
 
 namespace {
 
@@ -21,9 +22,13 @@ int g_depth = 0;
 int g_lockFd = -1;
 
 int OpenLockFile(const std::string& dataFilePath, DataFileLock::Purpose purpose) {
-  const std::string path = DirectoryOf(dataFilePath) + "/.lock";
+  const std::string dir = DirectoryOf(dataFilePath);
+  const std::string path = dir + "/.lock";
   const int create = purpose == DataFileLock::kWrite ? O_CREAT : 0;
   int fd = open(path.c_str(), O_RDWR | create | O_CLOEXEC, 0666);
+  // A data folder removed while the program runs is made again by the next write.
+  if (fd < 0 && errno == ENOENT && create && MakeDataFolderOf(dataFilePath))
+    fd = open(path.c_str(), O_RDWR | create | O_CLOEXEC, 0666);
   // A read-only folder: lock the file if it is there; nothing can be written anyway.
   if (fd < 0) fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   return fd;

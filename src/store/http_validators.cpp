@@ -5,17 +5,11 @@
 #include <iterator>
 
 #include "platform/atomic_file.h"
-#include "platform/code_page.h"
-#include "platform/paths.h"
 #include "store/data_file_name.h"
 
 namespace {
 
 constexpr char kMagic[] = "Gleanpost HTTP validators 1";
-constexpr char kSuffix[] = ".http";
-constexpr size_t kMaxFileSystemNameBytes = 255;
-
-bool IsUtf8Continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 bool BreaksALine(const std::string& text) {
   return text.find_first_of("\r\n") != std::string::npos;
@@ -24,15 +18,7 @@ bool BreaksALine(const std::string& text) {
 }  // namespace
 
 std::string HttpValidatorsPath(const std::string& url) {
-  std::string name = AnsiToUtf8(MakeDataFileName(url));
-  const size_t room = kMaxFileSystemNameBytes - (sizeof(kSuffix) - 1);
-  if (name.size() > room) {
-    size_t cut = name.size() - room;
-    while (cut < name.size() && IsUtf8Continuation(name[cut]))
-      ++cut;
-    name.erase(0, cut);
-  }
-  return GetDataDir() + name + kSuffix;
+  return DataFileSidecarPath(url, kHttpValidatorsSuffix);
 }
 
 bool ReadHttpValidators(const std::string& url, const std::string& encoding, HttpValidators& out) {

@@ -9,8 +9,9 @@
 //   the ETag, as the server sent it (may be empty)
 //   the Last-Modified, as the server sent it (may be empty)
 //
-// Different addresses can share a data-file name, so a file counts only for the address and
-// the encoding choice it names. Data-file names hold no '.', so no data file is ever named so.
+// A file counts only for the address and the encoding choice it names (data files named by the
+// earlier rule were shared by addresses). Data-file names hold no '.', so no data file is ever
+// named so.
 
 #include <string>
 
@@ -19,6 +20,8 @@ struct HttpValidators {
   std::string lastModified;
   bool empty() const { return etag.empty() && lastModified.empty(); }
 };
+
+inline constexpr char kHttpValidatorsSuffix[] = ".http";
 
 // The validators file of a channel.
 std::string HttpValidatorsPath(const std::string& url);

@@ -6,29 +6,21 @@
 #include "platform/paths.h"
 #include "store/data_file_lock.h"
 #include "store/data_file_name.h"
+#include "store/http_validators.h"
+#include "store/item_identity.h"
+#include "store/read_flag_save.h"
 #include "store/store_texts.h"
 
 namespace {
 
-void CopyReadFlags(const CRssDoc& from, CRssDoc& to) {
-  std::unordered_map<std::string, int> readFlags;
-  readFlags.reserve(from.m_items.size());
-  for (const RssItem& item : from.m_items)
-    readFlags[item.m_strLink] = item.m_bRead;
-  for (RssItem& item : to.m_items) {
-    const auto found = readFlags.find(item.m_strLink);
-    if (found != readFlags.end()) item.m_bRead = found->second;
-  }
-}
-
-void RemoveLinks(CRssDoc& doc, const std::vector<std::string>& links) {
+void RemoveKeys(CRssDoc& doc, const std::vector<std::string>& keys) {
   std::unordered_map<std::string, int> pending;
-  for (const std::string& link : links)
-    ++pending[link];
+  for (const std::string& key : keys)
+    ++pending[key];
   RssItemArray kept;
   kept.reserve(doc.m_items.size());
   for (RssItem& item : doc.m_items) {
-    const auto found = pending.find(item.m_strLink);
+    const auto found = pending.find(ItemKey(item));
     if (found != pending.end() && found->second > 0) {
       --found->second;
       continue;
@@ -39,7 +31,7 @@ void RemoveLinks(CRssDoc& doc, const std::vector<std::string>& links) {
 }
 
 // Applies `change` to the file's current content under the lock, or to `doc` itself when the
-// channel has no readable file of its own.
+// channel has no file; a file that does not read whole is left as it is.
 template <typename Change>
 std::string ApplyToDataFile(CRssDoc& doc, int limit, Change change) {
   if (doc.m_strUrl.empty()) return store_texts::EmptyFileName();
@@ -48,7 +40,7 @@ std::string ApplyToDataFile(CRssDoc& doc, int limit, Change change) {
 
   CRssDoc onDisk;
   onDisk.SetMaxItems(limit);
-  if (!FileExists(path) || !onDisk.ReadDataFile(path).empty() || onDisk.m_strUrl != doc.m_strUrl) {
+  if (!FileExists(path)) {
     CRssDoc changed = doc;
     changed.SetMaxItems(limit);
     change(changed);
@@ -56,17 +48,21 @@ std::string ApplyToDataFile(CRssDoc& doc, int limit, Change change) {
     if (error.empty()) doc = std::move(changed);
     return error;
   }
-  CopyReadFlags(doc, onDisk);
+  if (!onDisk.ReadDataFile(path).empty() || onDisk.m_strUrl != doc.m_strUrl)
+    return store_texts::ReadFileFailed();
+  ApplyWindowReadFlags(doc, onDisk);
   change(onDisk);
   std::string error = onDisk.WriteDataFile(path);
-  if (error.empty()) doc = std::move(onDisk);
+  if (!error.empty()) return error;
+  onDisk.m_strEncoding = doc.m_strEncoding;
+  doc = std::move(onDisk);
   return error;
 }
 
 }  // namespace
 
-std::string RemoveItemsByLink(CRssDoc& doc, const std::vector<std::string>& links) {
-  return ApplyToDataFile(doc, doc.m_nMaxItems, [&links](CRssDoc& d) { RemoveLinks(d, links); });
+std::string RemoveItemsByKey(CRssDoc& doc, const std::vector<std::string>& keys) {
+  return ApplyToDataFile(doc, doc.m_nMaxItems, [&keys](CRssDoc& d) { RemoveKeys(d, keys); });
 }
 
 std::string TrimDataFile(CRssDoc& doc, int limit) {
@@ -74,9 +70,32 @@ std::string TrimDataFile(CRssDoc& doc, int limit) {
 }
 
 std::string ClearDataFile(CRssDoc& doc) {
-  std::vector<std::string> links;
-  links.reserve(doc.m_items.size());
+  std::vector<std::string> keys;
+  keys.reserve(doc.m_items.size());
   for (const RssItem& item : doc.m_items)
-    links.push_back(item.m_strLink);
-  return RemoveItemsByLink(doc, links);
+    keys.push_back(ItemKey(item));
+  DataFileLock lock(DataFilePath(doc.m_strUrl));
+  std::string error = RemoveItemsByKey(doc, keys);
+  // The validators belong to the items just removed: with them, the next update would hear
+  // "not modified" and bring nothing back.
+  if (error.empty()) RemoveHttpValidators(doc.m_strUrl);
+  return error;
+}
+
+std::string ClearStoredChannel(const std::string& url, CRssDoc& result) {
+  if (url.empty()) return store_texts::EmptyFileName();
+  const std::string path = DataFilePath(url);
+  DataFileLock lock(path);
+  result = CRssDoc();
+  result.m_strUrl = url;
+  if (!FileExists(path)) {
+    RemoveHttpValidators(url);
+    return std::string();
+  }
+  CRssDoc stored;
+  if (!stored.ReadDataFile(path).empty() || stored.m_strUrl != url)
+    return store_texts::ReadFileFailed();
+  std::string error = ClearDataFile(stored);
+  if (error.empty()) result = std::move(stored);
+  return error;
 }

@@ -1,13 +1,15 @@
 #include "opml.h"
 
-#include <fstream>
-#include <iterator>
 #include <set>
 
 #include <tinyxml.h>
 
 #include "platform/code_page.h"
+#include "platform/file_read.h"
+#include "platform/paths.h"
 #include "platform/text.h"
+#include "store/data_file_name.h"
+#include "store/rss_doc.h"
 #include "store/store_texts.h"
 #include "store/xml_escape.h"
 #include "store/xml_nesting.h"
@@ -34,6 +36,13 @@ bool IsGroup(const TiXmlElement& e) {
                     EqualsNoCase(type, "include"));
 }
 
+// A search folder, one of its rules, or a news bin: another reader's own, holding no feed.
+bool IsFolderOfAnotherReader(const TiXmlElement& e) {
+  const char* type = AttributeOf(e, "type");
+  return type && (EqualsNoCase(type, "vfolder") || EqualsNoCase(type, "rule") ||
+                  EqualsNoCase(type, "newsbin"));
+}
+
 // What one pass over the outlines adds: into a copy of the tree, so a failure changes nothing.
 class Importer {
  public:
@@ -48,7 +57,9 @@ class Importer {
   void Outlines(const TiXmlElement& parent, ChannelTreeNode* group) {
     for (const TiXmlElement* e = parent.FirstChildElement("outline"); e;
          e = e->NextSiblingElement("outline")) {
-      if (const char* url = AttributeOf(*e, "xmlUrl")) {
+      if (IsFolderOfAnotherReader(*e)) {
+        ++result_.foldersSkipped;
+      } else if (const char* url = AttributeOf(*e, "xmlUrl")) {
         Channel(*e, Trim(Utf8ToAnsi(url, true)), group ? group : &DefaultGroup());
         // Outlines under a channel's are rare; their channels are not lost.
         Outlines(*e, group);
@@ -108,7 +119,7 @@ void AppendAttribute(std::string& out, const char* name, const std::string& code
 }
 
 void WriteNodes(const std::vector<ChannelTreeNode>& nodes, const ChannelEntries& entries,
-                const std::string& indent, std::string& out) {
+                const ChannelWebPages& pages, const std::string& indent, std::string& out) {
   for (const ChannelTreeNode& node : nodes) {
     if (node.isGroup) {
       out += indent + "<outline";
@@ -119,7 +130,7 @@ void WriteNodes(const std::vector<ChannelTreeNode>& nodes, const ChannelEntries&
         continue;
       }
       out += ">\n";
-      WriteNodes(node.children, entries, indent + "  ", out);
+      WriteNodes(node.children, entries, pages, indent + "  ", out);
       out += indent + "</outline>\n";
       continue;
     }
@@ -130,6 +141,8 @@ void WriteNodes(const std::vector<ChannelTreeNode>& nodes, const ChannelEntries&
     AppendAttribute(out, "text", entry.strName);
     AppendAttribute(out, "title", entry.strName);
     AppendAttribute(out, "xmlUrl", entry.strLink);
+    const auto page = pages.find(entry.strLink);
+    if (page != pages.end() && !page->second.empty()) AppendAttribute(out, "htmlUrl", page->second);
     out += " />\n";
   }
 }
@@ -166,22 +179,36 @@ OpmlImportResult ImportOpml(const std::string& text, ChannelTree& tree, int ttu,
 }
 
 OpmlImportResult ImportOpmlFile(const std::string& path, ChannelTree& tree, int ttu, int maxSave) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
+  std::string text;
+  if (ReadFileWhole(path, text) != FileRead::kRead) {
     OpmlImportResult result;
     result.error = store_texts::ReadFileFailed();
     return result;
   }
-  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   return ImportOpml(text, tree, ttu, maxSave);
 }
 
-std::string ExportOpml(const ChannelTree& tree) {
+ChannelWebPages ReadChannelWebPages(const ChannelEntries& entries) {
+  ChannelWebPages pages;
+  for (const ChannelEntry& entry : entries) {
+    if (entry.bDeleted != 0 || pages.count(entry.strLink) != 0) continue;
+    CRssDoc header;
+    const std::string path = DataFilePath(entry.strLink);
+    if (!FileExists(path) || !header.ReadDataFileHeader(path).empty() ||
+        header.m_strUrl != entry.strLink)
+      continue;
+    const std::string page = Trim(header.m_info.m_strLink);
+    if (!page.empty()) pages[entry.strLink] = page;
+  }
+  return pages;
+}
+
+std::string ExportOpml(const ChannelTree& tree, const ChannelWebPages& pages) {
   std::string out =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<opml version=\"2.0\">\n  <head>\n"
       "    <title>砾舟RSS阅读器</title>\n  </head>\n";
   if (tree.roots.empty()) return out + "  <body />\n</opml>\n";
   out += "  <body>\n";
-  WriteNodes(tree.roots, tree.entries, "    ", out);
+  WriteNodes(tree.roots, tree.entries, pages, "    ", out);
   return out + "  </body>\n</opml>\n";
 }

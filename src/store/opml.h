@@ -14,9 +14,14 @@
 // Import: an outline with an xmlUrl is a channel (named by text, else title, else its address);
 // one without xmlUrl, url or the type of either is a group, merged into a group of the same name at
 // the same place when there is one. Channels outside every group go into "我的收藏夹". A channel
-// whose address the tree (or the file, earlier) holds already is skipped and counted. Nothing is
+// whose address the tree (or the file, earlier) holds already is skipped and counted. Another
+// reader's search folders and news bins (Liferea's type="vfolder", "rule" and "newsbin"
+// outlines) hold no feed: they are skipped with what they hold, and counted. Nothing is
 // downloaded. A file in UTF-8 is read as UTF-8; any other is taken to be in the code page.
+//
+// Export: a channel's web page (the feed's own link, from its data file) is its htmlUrl.
 
+#include <map>
 #include <string>
 
 #include "store/channel_tree.h"
@@ -26,6 +31,7 @@ struct OpmlImportResult {
   int channelsAdded = 0;
   int duplicatesSkipped = 0;
   int groupsAdded = 0;
+  int foldersSkipped = 0;  // search folders and news bins
 };
 
 // Adds the channels of the OPML text to `tree`, each with interval `ttu` and item limit
@@ -34,8 +40,16 @@ OpmlImportResult ImportOpml(const std::string& text, ChannelTree& tree, int ttu,
 // The same, reading the file at `path`.
 OpmlImportResult ImportOpmlFile(const std::string& path, ChannelTree& tree, int ttu, int maxSave);
 
-// The tree as OPML 2.0 text (UTF-8), groups nested, channels of deleted records left out.
-std::string ExportOpml(const ChannelTree& tree);
+// Channel address -> its web page (code page).
+using ChannelWebPages = std::map<std::string, std::string>;
+
+// The web pages the channels' data files name (the feed's channel link), for those that have
+// one; only each file's header is read.
+ChannelWebPages ReadChannelWebPages(const ChannelEntries& entries);
+
+// The tree as OPML 2.0 text (UTF-8), groups nested, channels of deleted records left out, with
+// each channel's web page from `pages` as its htmlUrl.
+std::string ExportOpml(const ChannelTree& tree, const ChannelWebPages& pages = {});
 
 // The group top-level channels are imported into.
 const std::string& OpmlDefaultGroupName();

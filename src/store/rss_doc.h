@@ -9,6 +9,7 @@
 
 #include <climits>
 #include <string>
+#include <vector>
 
 #include "store/rss_item.h"
 
@@ -27,18 +28,24 @@ class CRssDoc {
   RssItem& GetItem(int pos) { return m_items[static_cast<size_t>(pos)]; }
   const RssItem& GetItem(int pos) const { return m_items[static_cast<size_t>(pos)]; }
   int AddItem(const RssItem& item);
-  // Positions outside 0 .. count-1 are ignored.
-  void MarkRead(int pos);
+  // Positions outside 0 .. count-1 are ignored. Both note the change on the item
+  // (m_bReadChanged), for SaveReadFlags.
+  void MarkRead(int pos) { SetRead(pos, 1); }
+  void SetRead(int pos, int read);
   void RemoveItem(int pos);
   void RemoveAllItems() { m_items.clear(); }
   int GetUnreadCount() const;
-  // Removes items from position 0 while more than `limit` remain.
+  // Keeps the `limit` newest items by publication time (store/item_time.h's ItemTime), in
+  // their order; among items of one time those kept longest go first.
   void TrimToLimit(int limit);
+  // Position -> whether the item is among those TrimToLimit(m_nMaxItems) would keep.
+  std::vector<bool> ItemsWithinLimit() const;
 
-  // Takes the header of `fresh` and appends its items whose link is not stored yet, making room
-  // by dropping the oldest; copies of the new items are appended to `newItems`. A stored item
-  // whose link is a fresh item's legacy link is that item: it keeps its read flag and takes
-  // the fresh link.
+  // Takes the header of `fresh` and merges its items (store/item_identity.h says which are the
+  // same): a stored item takes the fresh text, title, link and date of itself and keeps its
+  // read flag; an item not stored yet is appended, in feed order, and copied to `newItems`;
+  // an item repeated inside `fresh` counts once. When new items came, only the newest up to
+  // the limit stay (as TrimToLimit), and `newItems` holds only those of them that stayed.
   void Merge(const CRssDoc& fresh, RssItemArray& newItems);
 
   // With text: parses it into this document. Without: reads the channel's data file, or
@@ -52,8 +59,9 @@ class CRssDoc {
                    const std::string& contentType);
   // Writes the channel's data file. Error text, empty on success.
   std::string Save() const;
-  // Parses RSS 2.0, Atom 1.0 or RSS 1.0 text into this document as it stands. Error text,
-  // empty on success.
+  // Parses RSS 2.0, Atom 1.0 or RSS 1.0 text into this document as it stands: every item is
+  // read, then the newest up to the item limit stay (as TrimToLimit). Error text, empty on
+  // success.
   std::string Parse(const std::string& text);
   std::string Parse(std::string&& text);
   std::string Parse(const std::string& text, const std::string& contentType);
@@ -61,6 +69,8 @@ class CRssDoc {
 
   // The file steps of Load and Save on an explicit path.
   std::string ReadDataFile(const std::string& path);
+  // The address and the header alone, the items left as they are.
+  std::string ReadDataFileHeader(const std::string& path);
   std::string WriteDataFile(const std::string& path) const;
 
   std::string m_strUrl;
@@ -70,8 +80,4 @@ class CRssDoc {
   // The channel's encoding choice (channel_entry.h), obeyed by Parse and by Load's download;
   // empty: decided from the feed's bytes. Not stored; Clear keeps it.
   std::string m_strEncoding;
-
- private:
-  // Gives the stored item found by `fresh`'s legacy link the fresh link; false when none is.
-  bool MendLegacyLink(const RssItem& fresh);
 };

@@ -39,6 +39,10 @@ size_t SkipTag(std::string_view text, size_t pos, bool& selfClosing) {
 }  // namespace
 
 bool XmlDepthWithin(std::string_view text, int maxDepth) {
+  return FirstTooDeep(text, maxDepth) == std::string_view::npos;
+}
+
+size_t FirstTooDeep(std::string_view text, int maxDepth) {
   int depth = 0;
   size_t pos = 0;
   while (pos < text.size()) {
@@ -55,11 +59,12 @@ bool XmlDepthWithin(std::string_view text, int maxDepth) {
       pos = SkipPast(text, pos + 2, ">");
     } else if (rest.size() > 1 && StartsElementName(rest[1])) {
       bool selfClosing = false;
+      const size_t start = pos;
       pos = SkipTag(text, pos + 1, selfClosing);
-      if (!selfClosing && ++depth > maxDepth) return false;
+      if (!selfClosing && ++depth > maxDepth) return start;
     } else {
       pos = SkipPast(text, pos + 1, ">");  // <?...>, <!DOCTYPE ...> and the like
     }
   }
-  return true;
+  return std::string_view::npos;
 }

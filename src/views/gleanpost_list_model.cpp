@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/qt_text.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -43,15 +44,16 @@ void GleanpostListModel::SetRows(std::vector<ListRow> rows) {
   beginResetModel();
   m_rows.clear();
   m_rows.reserve(rows.size());
+  m_nextGiven = 0;
   for (ListRow& row : rows)
-    m_rows.push_back(Entry{std::move(row), {}, false});
+    m_rows.push_back(Entry{std::move(row), {}, false, m_nextGiven++});
   endResetModel();
 }
 
 int GleanpostListModel::InsertRow(int row, ListRow value) {
   const int at = row < 0 || row > rowCount() ? rowCount() : row;
   beginInsertRows(QModelIndex(), at, at);
-  m_rows.insert(m_rows.begin() + at, Entry{std::move(value), {}, false});
+  m_rows.insert(m_rows.begin() + at, Entry{std::move(value), {}, false, m_nextGiven++});
   endInsertRows();
   return at;
 }
@@ -75,8 +77,14 @@ void GleanpostListModel::Sort(int column, int sign) {
   std::vector<int> order(m_rows.size());
   std::iota(order.begin(), order.end(), 0);
   const auto less = [&](int a, int b) {
-    const ListRow& x = m_rows[static_cast<size_t>(a)].row;
-    const ListRow& y = m_rows[static_cast<size_t>(b)].row;
+    const Entry& ex = m_rows[static_cast<size_t>(a)];
+    const Entry& ey = m_rows[static_cast<size_t>(b)];
+    const ListRow& x = ex.row;
+    const ListRow& y = ey.row;
+    if (column == 2 && x.timeKey != ListRow::kNoTime && y.timeKey != ListRow::kNoTime) {
+      if (x.timeKey != y.timeKey) return (x.timeKey < y.timeKey) == (sign > 0);
+      return ex.given < ey.given;  // one second: the feed's own order, either way
+    }
     const int result = column == 0 ? x.image - y.image
                                    : CompareBytes(x.texts[static_cast<size_t>(column - 1)],
                                                   y.texts[static_cast<size_t>(column - 1)]);
@@ -112,8 +120,9 @@ int GleanpostListModel::columnCount(const QModelIndex& parent) const {
 
 const QString& GleanpostListModel::Shown(const Entry& entry, int column) const {
   if (!entry.converted) {
+    // A feed's bidirectional controls could make one title pass for another.
     for (size_t i = 0; i < entry.shown.size(); ++i)
-      entry.shown[i] = ToQString(entry.row.texts[i]);
+      entry.shown[i] = ToQString(WithoutBidiControls(entry.row.texts[i]));
     entry.converted = true;
   }
   return entry.shown[static_cast<size_t>(column - 1)];

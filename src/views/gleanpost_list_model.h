@@ -7,6 +7,7 @@
 // selection follows its rows.
 
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,9 +16,12 @@
 #include <QPixmap>
 
 struct ListRow {
+  static constexpr int64_t kNoTime = INT64_MIN;
   int image = -1;
   uint32_t data = 0;
   std::array<std::string, 3> texts;  // columns 1 .. 3: title, time, author (or channel)
+  // The moment column 2 sorts by (store/item_time.h's ItemTime); kNoTime: by its text.
+  int64_t timeKey = kNoTime;
 };
 
 class GleanpostListModel : public QAbstractTableModel {
@@ -44,9 +48,10 @@ class GleanpostListModel : public QAbstractTableModel {
   const ListRow& Row(int row) const { return m_rows[static_cast<size_t>(row)].row; }
   void SetImage(int row, int image);
 
-  // Stable sort by `column`: column 0 by image number, the others by their code-page texts
-  // compared byte by byte as unsigned values (a prefix first). `sign` is +1 ascending, -1
-  // descending.
+  // Stable sort by `column`: column 0 by image number, column 2 by its time to the second and
+  // then in the order the rows were given (the feed's own order), the others by their
+  // code-page texts compared byte by byte as unsigned values (a prefix first). `sign` is +1
+  // ascending, -1 descending.
   void Sort(int column, int sign);
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -60,10 +65,12 @@ class GleanpostListModel : public QAbstractTableModel {
     ListRow row;
     mutable std::array<QString, 3> shown;
     mutable bool converted = false;
+    size_t given = 0;  // the row's place when it was given
   };
   const QString& Shown(const Entry& entry, int column) const;
 
   std::vector<Entry> m_rows;
+  size_t m_nextGiven = 0;
   std::array<QString, kColumnCount> m_headers;
   QPixmap m_images[2];
 };

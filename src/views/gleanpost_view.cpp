@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QProxyStyle>
 
@@ -206,6 +207,37 @@ void CGleanpostView::OnColumnClick(int column) {
 
 void CGleanpostView::OnSelectionChanged(const QItemSelection& selected) {
   if (m_bQuietSelection || selected.isEmpty()) return;
+  ++m_nRowNotices;
+  emit rowSelected();
+}
+
+void CGleanpostView::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
+    emit nextUnreadRequested();
+    event->accept();
+    return;
+  }
+  QTreeView::keyPressEvent(event);
+}
+
+void CGleanpostView::mousePressEvent(QMouseEvent* event) {
+  m_nRowNoticesAtPress = event->button() == Qt::LeftButton ? m_nRowNotices : -1;
+  QTreeView::mousePressEvent(event);
+}
+
+void CGleanpostView::mouseReleaseEvent(QMouseEvent* event) {
+  const int wasSelected = static_cast<int>(SelectedRows().size());
+  QTreeView::mouseReleaseEvent(event);
+  const int atPress = m_nRowNoticesAtPress;
+  m_nRowNoticesAtPress = -1;
+  // A plain click on a row of a selection of several narrows the selection to that row
+  // without selecting anything new, so no selection notice came: that row is still the one
+  // the user chose.
+  if (event->button() != Qt::LeftButton || event->modifiers() != Qt::NoModifier) return;
+  if (atPress < 0 || atPress != m_nRowNotices || wasSelected < 2) return;
+  const QModelIndex index = indexAt(event->position().toPoint());
+  if (!index.isValid() || !selectionModel()->isSelected(index)) return;
+  ++m_nRowNotices;
   emit rowSelected();
 }
 

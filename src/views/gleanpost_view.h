@@ -83,11 +83,16 @@ class CGleanpostView : public QTreeView {
   void rowSelected();
   // A double click in the list (the frame opens the selected item's link).
   void rowDoubleClicked();
+  // Space in the list: on to the next unread item (the frame's 下一条未读).
+  void nextUnreadRequested();
   // The sort column or direction changed (the sort commands' marks follow it).
   void sortStateChanged();
   void columnWidthChanged(int column, int width);
 
  protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
@@ -102,4 +107,6 @@ class CGleanpostView : public QTreeView {
   int m_nSortColumn = -1;
   int m_bSortAscending = 1;
   bool m_bQuietSelection = false;
+  int m_nRowNotices = 0;          // rowSelected() raised so far
+  int m_nRowNoticesAtPress = -1;  // at the last left press; -1: no press under way
 };

@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QWebEnginePage>
 
+#include "chrome/image_tool_bar.h"
 #include "chrome/svg_icons.h"
 #include "platform/paths.h"
 #include "views/address_combo_box.h"
@@ -34,6 +35,7 @@ const ButtonText kButtons[] = {
     {browser_cmd::kMaximize, "最大\\最小化", "browser_maximize"},
     {browser_cmd::kPrevItem, "上一条", "browser_prev_item"},
     {browser_cmd::kNextItem, "下一条", "browser_next_item"},
+    {browser_cmd::kNextUnread, "下一条未读", "browser_next_unread"},
     {browser_cmd::kPrint, "打印", "browser_print"},
     {browser_cmd::kAddress, "地址", "browser_address"},
 };
@@ -133,28 +135,42 @@ void CHtmlFrame::CreateActions() {
           &CHtmlFrame::prevItemRequested);
   connect(Action(browser_cmd::kNextItem), &QAction::triggered, this,
           &CHtmlFrame::nextItemRequested);
+  connect(Action(browser_cmd::kNextUnread), &QAction::triggered, this,
+          &CHtmlFrame::nextUnreadRequested);
   connect(Action(browser_cmd::kPrint), &QAction::triggered, this, &CHtmlFrame::OnPrint);
   connect(Action(browser_cmd::kAddress), &QAction::triggered, this, &CHtmlFrame::OnAddressButton);
 }
 
 void CHtmlFrame::CreateToolBar() {
-  m_pToolBar = new QToolBar(this);
+  static const ToolBarResource kToolBar135{
+      16,
+      16,
+      {{browser_cmd::kBack, ":/icons/browser_back.svg"},
+       {browser_cmd::kForward, ":/icons/browser_forward.svg"},
+       {browser_cmd::kRefresh, ":/icons/browser_refresh.svg"},
+       {browser_cmd::kStop, ":/icons/browser_stop.svg"},
+       {browser_cmd::kMaximize, ":/icons/browser_maximize.svg"},
+       {browser_cmd::kPrevItem, ":/icons/browser_prev_item.svg"},
+       {browser_cmd::kNextItem, ":/icons/browser_next_item.svg"},
+       {browser_cmd::kNextUnread, ":/icons/browser_next_unread.svg"},
+       {browser_cmd::kPrint, ":/icons/browser_print.svg"}}};
+  // Pictures as toolbar 128 has them: a hot one under the pointer, a grey one when disabled.
+  auto* toolBar = new CImageToolBar(QString(), this);
+  m_pToolBar = toolBar;
   m_pToolBar->setObjectName(QStringLiteral("toolbar%1").arg(browser_cmd::kToolBar));
   m_pToolBar->setMovable(false);
   m_pToolBar->setFloatable(false);
-  m_pToolBar->setIconSize(QSize(16, 16));
   m_pToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
   m_pToolBar->setContextMenuPolicy(Qt::PreventContextMenu);
-  m_pToolBar->setStyleSheet(QStringLiteral("QToolBar { background: transparent; border: 0; }"));
-  for (int id : {browser_cmd::kBack, browser_cmd::kForward, browser_cmd::kRefresh,
-                 browser_cmd::kStop, browser_cmd::kMaximize, browser_cmd::kPrevItem,
-                 browser_cmd::kNextItem, browser_cmd::kPrint})
-    m_pToolBar->addAction(Action(id));
+  toolBar->LoadImageToolBar(kToolBar135, [this](int id) { return Action(id); });
   m_pToolBar->addSeparator();
   m_pToolBar->addAction(Action(browser_cmd::kAddress));
   if (auto* button =
-          qobject_cast<QToolButton*>(m_pToolBar->widgetForAction(Action(browser_cmd::kAddress))))
+          qobject_cast<QToolButton*>(m_pToolBar->widgetForAction(Action(browser_cmd::kAddress)))) {
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    // The picture toolbar sized it as a picture-only button when it was added; "地址:" needs more.
+    button->setMaximumWidth(QWIDGETSIZE_MAX);
+  }
 
   // The address box takes the rest of the row.
   m_wndAddress = new CAddressComboBox(m_pToolBar);

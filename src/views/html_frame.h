@@ -29,6 +29,7 @@ constexpr int kStop = 32783;
 constexpr int kMaximize = 32785;
 constexpr int kPrevItem = 32780;
 constexpr int kNextItem = 32781;
+constexpr int kNextUnread = 33044;  // the main frame's 下一条未读
 constexpr int kPrint = 57607;
 constexpr int kAddress = 32787;     // the "地址:" button
 constexpr int kAddressBox = 32784;  // the place the address box takes
@@ -71,6 +72,7 @@ class CHtmlFrame : public QMainWindow, public BrowserView {
   void titleChanged(const QString& title);
   void prevItemRequested();
   void nextItemRequested();
+  void nextUnreadRequested();
   // The pane's maximise button (only the pane sends it; the window maximises itself).
   void maximizeToggled(bool bMaximized);
   // A followed address ending in ".xml", lower-cased; sent from the event loop, after the

@@ -35,7 +35,16 @@ CHtmlPage::CHtmlPage(QWebEngineProfile* profile, const QString& ownFolder, QObje
 bool CHtmlPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
   const bool byProgram = type == NavigationTypeTyped || type == NavigationTypeReload ||
                          type == NavigationTypeBackForward;
-  switch (ClassifyNavigation(url, byProgram, m_strOwnFolder)) {
+  // The user's own steps: a link clicked in the shown page, the address box, a menu entry.
+  const bool byUser =
+      isMainFrame && (type == NavigationTypeLinkClicked || type == NavigationTypeTyped);
+  const NavigationVerdict verdict = ClassifyNavigation(url, byProgram, m_strOwnFolder);
+  // A frame of the page, or the page itself (a redirect, a form, a script), asking for such an
+  // address opens no wizard and closes nothing: it is simply refused.
+  if (!byUser &&
+      (verdict == NavigationVerdict::kCloseWindow || verdict == NavigationVerdict::kAddChannel))
+    return false;
+  switch (verdict) {
     case NavigationVerdict::kCloseWindow:
       QTimer::singleShot(0, this, [this] { emit closeAddressFollowed(); });
       return false;

@@ -8,7 +8,9 @@
 #include <QAction>
 #include <QFile>
 #include <QFileInfo>
+#include <QMouseEvent>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include "platform/paths.h"
 #include "views/html_page.h"
@@ -32,6 +34,8 @@ CHtmlViewEx::CHtmlViewEx(QWebEngineProfile* profile, const QString& ownFolder, Q
   connect(m_pPage, &QWebEnginePage::loadProgress, this, &CHtmlViewEx::OnLoadProgress);
   connect(m_pPage, &QWebEnginePage::loadFinished, this, &CHtmlViewEx::OnLoadFinished);
   connect(m_pPage, &QWebEnginePage::linkHovered, this, &CHtmlViewEx::statusTextChanged);
+  connect(m_pPage, &QWebEnginePage::linkHovered, this,
+          [this](const QString& link) { m_strHoveredLink = link; });
   for (QWebEnginePage::WebAction action : {QWebEnginePage::Back, QWebEnginePage::Forward})
     connect(m_pPage->action(action), &QAction::changed, this, &CHtmlViewEx::UpdateHistoryState);
 }
@@ -113,9 +117,21 @@ void CHtmlViewEx::OnLoadProgress(int percent) {
 
 void CHtmlViewEx::OnLoadFinished() {
   emit progressChanged(-1);
+  // The engine draws and takes the mouse in a child it makes with the first page.
+  if (QWidget* surface = focusProxy()) surface->installEventFilter(this);
   const QString location = m_pPage->url().toString();
   if (location.startsWith(QLatin1String("http://"))) emit addressShown(location);
   UpdateHistoryState();
+}
+
+bool CHtmlViewEx::eventFilter(QObject* watched, QEvent* event) {
+  // With script off the engine drops a javascript: link without asking the page, so a click
+  // on one whose address holds window.close is seen here: the user followed that address.
+  if (watched == focusProxy() && event->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
+      IsScriptCloseAddress(QUrl(m_strHoveredLink)))
+    QTimer::singleShot(0, m_pPage, &CHtmlPage::closeAddressFollowed);
+  return QWebEngineView::eventFilter(watched, event);
 }
 
 void CHtmlViewEx::UpdateHistoryState() {

@@ -49,6 +49,9 @@ class CHtmlViewEx : public QWebEngineView {
   // m_bCanGoBack or m_bCanGoForward changed.
   void commandStateChanged();
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void OnLoadProgress(int percent);
   void OnLoadFinished();
@@ -58,4 +61,5 @@ class CHtmlViewEx : public QWebEngineView {
 
   CHtmlPage* m_pPage = nullptr;
   QString m_strOwnFolder;
+  QString m_strHoveredLink;  // the link under the pointer, as the engine reports it
 };

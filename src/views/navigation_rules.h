@@ -29,5 +29,8 @@ QString LowerAddress(const QUrl& url);
 // are resolved. Both are absolute local paths; a trailing '/' on the folder does not matter.
 bool IsFileInFolder(const QString& path, const QString& folder);
 
+// True for a javascript: address that holds "window.close" (any case).
+bool IsScriptCloseAddress(const QUrl& url);
+
 // True for the schemes that load without script: file, data, about.
 bool IsLocalPageUrl(const QUrl& url);

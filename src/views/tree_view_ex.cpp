@@ -11,6 +11,7 @@
 #include "store/data_file_name.h"
 #include "store/http_validators.h"
 #include "store/rss_doc.h"
+#include "store/store_texts.h"
 #include "views/channel_tree_delegate.h"
 
 namespace {
@@ -180,6 +181,10 @@ bool CTreeViewEx::EndRename(QTreeWidgetItem* item, const QString& text) {
   if (!item) return false;
   const std::string name = Trim(FromQString(text));
   if (name.empty()) return false;
+  if (HasControlChars(name)) {
+    WarnOnceClosed(ToQString(store_texts::NameHasControlChars()));
+    return false;
+  }
   const int value = ItemValue(item);
   const bool channel = value >= 0 && value < static_cast<int>(m_entries.size());
   std::string label = name;
@@ -190,21 +195,23 @@ bool CTreeViewEx::EndRename(QTreeWidgetItem* item, const QString& text) {
   }
   const QTreeWidgetItem* found = FindGroup(label);
   if (found && found != item) {
-    const QString message =
-        QStringLiteral("频道组\"%1\"已经存在，请重新输入！").arg(ToQString(label));
-    // While the editor is still open a modal box would take its focus and end it a second
-    // time; it is shown once the editor has closed.
-    if (state() == QAbstractItemView::EditingState) {
-      m_pendingWarning = message;
-    } else {
-      m_messages.Warn(this, message);
-    }
+    WarnOnceClosed(QStringLiteral("频道组\"%1\"已经存在，请重新输入！").arg(ToQString(label)));
     return false;
   }
   if (channel) m_entries[static_cast<size_t>(value)].strName = name;
   item->setText(0, ToQString(label));
   emit treeChanged();
   return true;
+}
+
+void CTreeViewEx::WarnOnceClosed(const QString& message) {
+  // While the editor is still open a modal box would take its focus and end it a second time;
+  // it is shown once the editor has closed.
+  if (state() == QAbstractItemView::EditingState) {
+    m_pendingWarning = message;
+  } else {
+    m_messages.Warn(this, message);
+  }
 }
 
 void CTreeViewEx::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {

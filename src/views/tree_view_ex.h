@@ -62,9 +62,10 @@ class CTreeViewEx : public QTreeWidget {
   void UpdateFolderImage(QTreeWidgetItem* item);
   // Starts editing the node's label; the only way a label edit begins.
   void BeginRename(QTreeWidgetItem* item);
-  // Ends a label edit with the editor's text: trimmed; empty is refused silently; a label equal
-  // to another top-level node's is refused with a message. A channel's record takes the name and
-  // its node shows ChannelLabel. True when the change was stored.
+  // Ends a label edit with the editor's text: trimmed; empty is refused silently; a name with a
+  // control character, or a label equal to another top-level node's, is refused with a message. A
+  // channel's record takes the name and its node shows ChannelLabel. True when the change was
+  // stored.
   bool EndRename(QTreeWidgetItem* item, const QString& text);
   // The first top-level node whose label equals `label` byte for byte, or null.
   QTreeWidgetItem* FindGroup(const std::string& label) const;
@@ -127,6 +128,8 @@ class CTreeViewEx : public QTreeWidget {
                  QTreeWidgetItem* parent);
   void SaveNodes(const QTreeWidgetItem* parent, ChannelTree& tree, ChannelTreeNode* into) const;
   void MarkDeleted(QTreeWidgetItem* item, bool bDeleteFiles);
+  // A refused rename's message, shown once its editor has closed.
+  void WarnOnceClosed(const QString& message);
   // Drag by the left button: a press on a channel arms it, moving past the start distance
   // starts it, the release drops it.
   void TrackDrag(const QPoint& pos);

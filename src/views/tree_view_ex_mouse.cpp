@@ -105,7 +105,7 @@ void CTreeViewEx::focusOutEvent(QFocusEvent* event) {
 
 bool CTreeViewEx::CanDropOn(const QTreeWidgetItem* dragged, const QTreeWidgetItem* target) const {
   if (!dragged || !target || !dragged->parent() || ItemValue(dragged) < 0) return false;
-  if (target->parent() || ItemValue(target) != -1) return false;
+  if (ItemValue(target) != -1) return false;  // any group, at any depth
   if (target == dragged->parent()) return false;
   for (const QTreeWidgetItem* p = target; p; p = p->parent()) {
     if (p == dragged) return false;
@@ -120,6 +120,7 @@ QTreeWidgetItem* CTreeViewEx::MoveChannel(QTreeWidgetItem* dragged, QTreeWidgetI
   QTreeWidgetItem* moved = dragged->clone();
   target->addChild(moved);
   target->setExpanded(true);
+  UpdateFolderImage(target);  // the picture follows: a closed group opened by the drop
   const int value = ItemValue(moved);
   if (value < static_cast<int>(m_entries.size()))
     m_entries[static_cast<size_t>(value)].hItem = moved;

@@ -70,19 +70,49 @@ class ImageToolBarTest : public QObject {
     QCOMPARE(toolBar.GetImageList(CImageToolBar::kNormal)->at(0).size(), QSize(side, side));
   }
 
-  void ListsHoldTheDerivedPictures() {
+  // Each command's button shows its picture, a darker one under the pointer (Active) and a grey
+  // one when disabled; separators take no picture.
+  void ButtonsShowTheDerivedPictures() {
     CImageToolBar toolBar(QStringLiteral("t"));
+    QAction help(QStringLiteral("h"));
+    QAction search(QStringLiteral("s"));
     const ToolBarResource resource{
         16, 16, {{7, ":/icons/toolbar_help.svg"}, {0, nullptr}, {9, ":/icons/toolbar_search.svg"}}};
-    QVERIFY(toolBar.LoadImageToolBar(resource, nullptr));
+    QVERIFY(toolBar.LoadImageToolBar(resource, [&](int id) {
+      return id == 7 ? &help : id == 9 ? &search : nullptr;
+    }));
     QCOMPARE(toolBar.ImageIndex(7), 0);
     QCOMPARE(toolBar.ImageIndex(9), 1);
     QCOMPARE(toolBar.ImageIndex(8), -1);
     QVERIFY(toolBar.GetImageList(3) == nullptr);
     QVERIFY(toolBar.GetImageList(-1) == nullptr);
-    const QImage& normal = toolBar.GetImageList(CImageToolBar::kNormal)->at(1);
-    QCOMPARE(toolBar.GetImageList(CImageToolBar::kHot)->at(1), HotImage(normal));
-    QCOMPARE(toolBar.GetImageList(CImageToolBar::kDisabled)->at(1), DisabledImage(normal));
+    for (QAction* action : {&help, &search}) {
+      const auto shown = [action](QIcon::Mode mode) {
+        return action->icon()
+            .pixmap(QSize(16, 16), 1.0, mode)
+            .toImage()
+            .convertToFormat(QImage::Format_ARGB32);
+      };
+      const QImage normal = shown(QIcon::Normal);
+      const QImage hot = shown(QIcon::Active);
+      const QImage grey = shown(QIcon::Disabled);
+      int darker = 0;
+      int opaque = 0;
+      for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) {
+          const QRgb n = normal.pixel(x, y);
+          if (qAlpha(n) != 255) continue;
+          ++opaque;
+          const QRgb h = hot.pixel(x, y);
+          QVERIFY(qRed(h) <= qRed(n) && qGreen(h) <= qGreen(n) && qBlue(h) <= qBlue(n));
+          darker += h != n ? 1 : 0;
+          const QRgb g = grey.pixel(x, y);
+          QVERIFY(qRed(g) == qGreen(g) && qGreen(g) == qBlue(g));
+        }
+      }
+      QVERIFY(opaque > 0);
+      QVERIFY(darker > 0);
+    }
     QVERIFY(!toolBar.LoadImageToolBar({16, 16, {{1, ":/icons/no_such_picture.svg"}}}, nullptr));
   }
 

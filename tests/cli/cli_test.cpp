@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/code_page.h"
 #include "platform/paths.h"
 #include "platform/reader_lock.h"
+#include "store/data_file_name.h"
+#include "support/data_file_bytes.h"
 #include "support/env_guard.h"
 #include "support/fixtures.h"
 #include "support/http_test_server.h"
@@ -46,6 +49,11 @@ class CliTest : public ::testing::Test {
     return run;
   }
 
+  // The data file of a channel in the test's state folder.
+  std::string DataFileOf(const std::string& url) const {
+    return home_.File("Data/" + AnsiToUtf8(MakeDataFileName(url)));
+  }
+
   TempDir home_;
   TempDir io_;
 };
@@ -63,7 +71,7 @@ TEST_F(CliTest, ParsePrintsTheDocumentInUtf8) {
   EXPECT_EQ(doc["items"][0]["title"], "第一条新闻");
   EXPECT_EQ(doc["items"][0]["read"], 0);
   EXPECT_EQ(doc["items"][0]["linkHash"], -1069894451);
-  EXPECT_EQ(doc["items"][0].size(), 10u);
+  EXPECT_EQ(doc["items"][0].size(), 15u);  // the ten fields and the five extensions
   EXPECT_EQ(doc["info"].size(), 16u);
 }
 
@@ -82,7 +90,7 @@ TEST_F(CliTest, ParseSaveWritesTheDataFileThatDumpReads) {
   const CliRun saved = Cli({"parse", std::string(GP_FIXTURES_DIR) + "/image_before_items.xml",
                             "--url", "http://example.com/rss.xml", "--save"});
   ASSERT_EQ(saved.code, 0) << saved.err;
-  const std::string file = home_.File("Data/examplecomrss");
+  const std::string file = DataFileOf("http://example.com/rss.xml");
   ASSERT_TRUE(!ReadFileBytes(file).empty());
 
   const CliRun dumped = Cli({"dump", file});
@@ -110,9 +118,9 @@ TEST_F(CliTest, ParseSaveWithoutAddressFails) {
 TEST_F(CliTest, DumpOfABrokenFileShowsWhatWasRead) {
   Cli({"parse", std::string(GP_FIXTURES_DIR) + "/image_before_items.xml", "--url", "http://a/b",
        "--save"});
-  const std::string file = home_.File("Data/ab");
+  const std::string file = DataFileOf("http://a/b");
   const std::string bytes = ReadFileBytes(file);
-  WriteFileBytes(file, bytes.substr(0, bytes.size() - 2));
+  WriteFileBytes(file, CutInsideTheItems(bytes, 2));
   const CliRun run = Cli({"dump", file});
   EXPECT_EQ(run.code, 1);
   EXPECT_EQ(run.err, "读取文件失败！\n");
@@ -144,11 +152,12 @@ TEST_F(CliTest, SmallCommandsPrintTheirValue) {
     std::vector<std::string> args;
     std::string out;
   } cases[] = {
-      {{"datafile-name", "http://photo.example.com/feed.html"}, "otoexamplecomfeedht\n"},
-      {{"datafile-name", "http://example.com/新闻/"}, "examplecom新闻\n"},
+      {{"datafile-name", "http://photo.example.com/feed.html"}, "otoexamplecomfeedht-50409bea\n"},
+      {{"datafile-name", "http://example.com/新闻/"}, "examplecom新闻-d4b08dbb\n"},
+      {{"datafile-name", "http://example.com/新闻"}, "examplecom新闻-c17f7c16\n"},
       {{"linkhash", "abc"}, "96354\n"},
-      {{"linkhash", "你好"}, "-1817560\n"},  // hashed as code-page bytes
-      {{"format-time", "yesterday"}, "YESTERDAY\n"},
+      {{"linkhash", "你好"}, "-1817560\n"},           // hashed as code-page bytes
+      {{"format-time", "yesterday"}, "yesterday\n"},  // no date: as the feed wrote it
       {{"format-time", "2004/12/02 18:20"}, "2004/12/02 18:20\n"},
   };
   for (const Case& c : cases) {
@@ -189,7 +198,9 @@ TEST_F(CliTest, ListPrintsTheTreeFromTheTreeFile) {
   EXPECT_EQ(Cli({"list", "extra"}).code, 2);
 }
 
-TEST_F(CliTest, UpdatePrintsEveryMessageAndWritesOnlyDataFiles) {
+// update prints each message of the worker and leaves config.xml's counts equal to the data
+// files, written once; while a reader holds the state folder, config.xml is left to it.
+TEST_F(CliTest, UpdatePrintsEveryMessageAndWritesTheCounts) {
   HttpTestServer server;
   HttpTestServer::Response feed;
   feed.body = Fixture("image_before_items.xml");
@@ -203,15 +214,23 @@ TEST_F(CliTest, UpdatePrintsEveryMessageAndWritesOnlyDataFiles) {
       "</folder></tree></config>";
   WriteFileBytes(home_.File("config.xml"), config);
 
+  {
+    ReaderLock reader;
+    ASSERT_TRUE(reader.Acquire(home_.Path()));
+    const CliRun held = Cli({"update", "--channel", "0"});
+    EXPECT_EQ(held.code, 0) << held.err;
+    EXPECT_EQ(ReadFileBytes(home_.File("config.xml")), config);
+  }
+
   const CliRun all = Cli({"update"});
   EXPECT_EQ(all.code, 1);  // one channel failed
-  EXPECT_EQ(all.out,
-            "1125 0 0\n1126 " + server.Url("/a.xml") +
-                " 4 4\n1127 0\n1125 0 1\n"
-                "1125 1 0\n1132 更新频道\"坏\"失败！请查看网络连接稍后再试。\n1125 1 1\n1129\n");
-  EXPECT_EQ(ReadFileBytes(home_.File("config.xml")), config);
-  EXPECT_FALSE(
-      ReadFileBytes(home_.File("Data/127001" + std::to_string(server.Port()) + "a")).empty());
+  // Each channel's lines together, the channels in the order their downloads ended.
+  const std::string good = "1125 0 0\n1126 " + server.Url("/a.xml") + " 4 4\n1127 0\n1125 0 1\n";
+  const std::string bad = "1125 1 0\n1132 更新频道\"坏\"失败！请查看网络连接稍后再试。\n1125 1 1\n";
+  EXPECT_TRUE(all.out == good + bad + "1129\n" || all.out == bad + good + "1129\n") << all.out;
+  EXPECT_FALSE(ReadFileBytes(DataFileOf(server.Url("/a.xml"))).empty());
+  EXPECT_EQ(Cli({"list"}).out, "[+] g\n  好(4/4)\t" + server.Url("/a.xml") +
+                                   "\n  坏(0/0)\thttp://no-such-host.invalid/\n");
 
   const CliRun one = Cli({"update", "--channel", "0"});
   EXPECT_EQ(one.code, 0);
@@ -231,8 +250,7 @@ TEST_F(CliTest, UpdateReadsAnUndeclaredFeedInTheServersCharset) {
                      server.Url("/big5.xml") + "</link></channel></tree></config>");
   ASSERT_EQ(Cli({"update"}).code, 0);
 
-  const CliRun dump =
-      Cli({"dump", home_.File("Data/127001" + std::to_string(server.Port()) + "big5")});
+  const CliRun dump = Cli({"dump", DataFileOf(server.Url("/big5.xml"))});
   ASSERT_EQ(dump.code, 0) << dump.err;
   const auto doc = nlohmann::json::parse(dump.out);
   EXPECT_EQ(doc["info"]["title"], "繁體中文標題");

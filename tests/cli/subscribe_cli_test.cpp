@@ -212,6 +212,25 @@ TEST_F(SubscribeCliTest, RemoveWritesTheTreeAndDeletesTheDataFile) {
   }
 }
 
+// Two addresses that differ only in letter case once shared a data file, and removing one
+// deleted the other's items.
+TEST_F(SubscribeCliTest, RemoveDeletesOnlyTheChannelsOwnFile) {
+  HttpTestServer::Response upper;
+  upper.body = Feed("大写", 3);
+  server_.Serve("/Feed.xml", upper);
+  ASSERT_EQ(Cli({"add", server_.Url("/feed.xml")}).code, 0);
+  ASSERT_EQ(Cli({"add", server_.Url("/Feed.xml")}).code, 0);
+  const std::string kept = DataFilePath(server_.Url("/Feed.xml"));
+  ASSERT_NE(DataFilePath(server_.Url("/feed.xml")), kept);
+
+  ASSERT_EQ(Cli({"remove", "0"}).code, 0);
+  EXPECT_FALSE(FileExists(DataFilePath(server_.Url("/feed.xml"))));
+  CRssDoc doc;
+  ASSERT_EQ(doc.ReadDataFile(kept), "");
+  EXPECT_EQ(doc.m_info.m_strTitle, Cp("大写"));
+  EXPECT_EQ(doc.GetItemCount(), 3);
+}
+
 TEST_F(SubscribeCliTest, RenameTrimsAndRefusesEmptyAndTakenLabels) {
   ChannelTree tree;
   ChannelEntry top;
@@ -263,4 +282,29 @@ TEST_F(SubscribeCliTest, AddWithAnEncodingReadsAMisdeclaredFeedRight) {
   const CliRun wrong = Cli({"add", server_.Url("/feed.xml"), "--encoding", "latin9"});
   EXPECT_EQ(wrong.code, 2);
   EXPECT_EQ(Tree().entries.size(), 1u);
+}
+
+// A nested group is named by its path (made where missing); a bare name of two groups at
+// different places is refused with their paths, changing nothing.
+TEST_F(SubscribeCliTest, AddIntoANestedGroupByItsPath) {
+  ChannelTree tree;
+  ChannelTreeNode& tech = tree.AddGroup(Cp("科技 & 数码"), false);
+  tree.AddGroup(Cp("电脑"), false, &tech);
+  ChannelTreeNode& home = tree.AddGroup(Cp("家"), false);
+  tree.AddGroup(Cp("电脑"), false, &home);
+  ASSERT_TRUE(SaveChannelTree(tree, ChannelTreePath()));
+
+  const CliRun ambiguous = Cli({"add", Bare("/feed.xml"), "--group", "电脑"});
+  EXPECT_EQ(ambiguous.code, 1);
+  EXPECT_NE(ambiguous.err.find("科技 & 数码/电脑\n  家/电脑"), std::string::npos) << ambiguous.err;
+  EXPECT_TRUE(Tree().entries.empty());
+
+  ASSERT_EQ(Cli({"add", Bare("/feed.xml"), "--group", "科技 & 数码/电脑"}).code, 0);
+  ASSERT_EQ(Cli({"add", Bare("/feed.xml") + "?2", "--group", "家/A//B"}).code, 0);
+  const ChannelTree after = Tree();
+  ASSERT_EQ(after.roots[0].children[0].children.size(), 1u);
+  EXPECT_TRUE(after.roots[0].children[0].open);
+  ASSERT_EQ(after.roots[1].children.size(), 2u);
+  EXPECT_EQ(after.roots[1].children[1].name, "A/B");
+  EXPECT_EQ(after.roots[1].children[1].children.size(), 1u);
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include <QStringList>
+#include <QWidget>
 
 #include "chrome/message_box.h"
 #include "platform/code_page.h"
@@ -29,3 +30,11 @@ class RecordingMessageBox : public MessageBox {
 };
 
 inline std::string Cp(const char* utf8) { return Utf8ToAnsi(utf8, true); }
+
+// A dialog's control by its object name; the test stops when there is none.
+template <typename T>
+T* Child(QWidget& dialog, const char* name) {
+  T* child = dialog.findChild<T*>(QString::fromLatin1(name));
+  if (!child) qFatal("no control %s", name);
+  return child;
+}

@@ -22,16 +22,11 @@
 
 namespace {
 
-template <typename T>
-T* Child(QWidget& dialog, const char* name) {
-  T* child = dialog.findChild<T*>(QString::fromLatin1(name));
-  if (!child) qFatal("no control %s", name);
-  return child;
-}
-
 QLineEdit* Edit(QWidget& dialog, const char* name) { return Child<QLineEdit>(dialog, name); }
 
 const QString kLimitMessage = QStringLiteral("请输入一个介于 10 和 1000 之间的整数。");
+const QString kControlMessage =
+    QStringLiteral("名称中不能有换行符、制表符等控制字符，请重新输入！");
 
 }  // namespace
 
@@ -50,6 +45,7 @@ class DialogsTest : public QObject {
                               << "";
     QTest::newRow("existing once trimmed")
         << "  新闻 " << QStringLiteral("频道组\"新闻\"已经存在，请重新输入！") << "";
+    QTest::newRow("a tab inside") << "科\t技" << kControlMessage << "";
     QTest::newRow("trimmed and new") << "  科技 "
                                      << ""
                                      << "科技";
@@ -109,12 +105,26 @@ class DialogsTest : public QObject {
     QTest::newRow("9 before the name") << ""
                                        << ""
                                        << "9" << kLimitMessage << "edit1015";
+    QTest::newRow("a line break in the name") << "两\n行"
+                                              << "http://a/b.xml"
+                                              << "100" << kControlMessage << "edit1003";
     QTest::newRow("1001") << "n"
                           << "http://a/b.xml"
                           << "1001" << kLimitMessage << "edit1015";
     QTest::newRow("no number") << "n"
                                << "http://a/b.xml"
                                << "" << kLimitMessage << "edit1015";
+    QTest::newRow("another channel's address")
+        << "n"
+        << "http://other/feed.xml"
+        << "100" << QStringLiteral("此地址对应频道\"别的频道\"已经存在，请重新输入！")
+        << "edit1004";
+    QTest::newRow("its own address") << "n"
+                                     << "http://old/feed.xml"
+                                     << "100" << QString() << QString();
+    QTest::newRow("a deleted channel's address") << "n"
+                                                 << "http://gone/feed.xml"
+                                                 << "100" << QString() << QString();
   }
   void channelPropertiesCheckTheFields() {
     QFETCH(QString, name);
@@ -123,11 +133,20 @@ class DialogsTest : public QObject {
     QFETCH(QString, message);
     QFETCH(QString, focus);
     RecordingMessageBox messages;
+    ChannelEntries entries(3);
+    entries[0].strName = "old";
+    entries[0].strLink = "http://old/feed.xml";
+    entries[1].strName = FromQString(QStringLiteral("别的频道"));
+    entries[1].strLink = "http://other/feed.xml";
+    entries[2].strLink = "http://gone/feed.xml";
+    entries[2].bDeleted = 1;
     CChannelPropDlg dialog(messages);
     dialog.m_strName = "old";
     dialog.m_strAddress = "http://old/feed.xml";
     dialog.m_nMaxItems = 500;
     dialog.m_nInterval = 30;
+    dialog.m_pEntries = &entries;
+    dialog.m_nEntry = 0;
     dialog.show();
     QCOMPARE(Edit(dialog, "edit1003")->text(), QStringLiteral("old"));
     QCOMPARE(Edit(dialog, "edit1004")->text(), QStringLiteral("http://old/feed.xml"));

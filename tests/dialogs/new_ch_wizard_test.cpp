@@ -370,6 +370,19 @@ class NewChWizardTest : public QObject {
     QCOMPARE(w.Page2().m_strName, std::string());
   }
 
+  // A name with a control character is refused as every place that takes a name refuses it.
+  void aNameWithAControlCharacterIsRefused() {
+    Wizard w;
+    w.Open();
+    QVERIFY(w.ToPage2(m_server.Url("/feed.xml")));
+    w.Type("edit1003", QStringLiteral("两\n行"));
+    w.Finish();
+    QCOMPARE(w.messages.texts,
+             QStringList{QStringLiteral("名称中不能有换行符、制表符等控制字符，请重新输入！")});
+    QVERIFY(w.sheet->isVisible());
+    QCOMPARE(w.sheet->currentId(), 1);
+  }
+
   // Cancel while the server says nothing: the thread's late report must reach no page, neither
   // the destroyed one nor the page of a wizard opened after it.
   void cancelDuringAStalledDownload() {

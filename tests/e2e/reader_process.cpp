@@ -58,6 +58,31 @@ int WaitPid(pid_t pid, int seconds, bool& reaped, int& status) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// What `command` printed on the display, its last line breaks cut; empty when it failed.
+std::string CommandOutput(const std::vector<std::string>& command, const std::string& display) {
+  int fds[2];
+  if (pipe(fds) != 0) return std::string();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  const pid_t pid = Spawn(command, Environment({"DISPLAY=" + display}), &actions);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  std::string out;
+  char buffer[256];
+  for (ssize_t n; pid > 0 && (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+    out.append(buffer, static_cast<size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  if (pid <= 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return std::string();
+  while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
+    out.pop_back();
+  return out;
+}
+
 }  // namespace
 
 VirtualDisplay::VirtualDisplay() {
@@ -88,6 +113,40 @@ VirtualDisplay::~VirtualDisplay() {
   waitpid(pid_, &status, 0);
 }
 
+DesktopSession::DesktopSession(const std::string& display) : display_(display) {
+  const std::vector<std::string> env = Environment({"DISPLAY=" + display});
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  windowManager_ = Spawn({"openbox", "--sm-disable"}, env, &actions);
+  tray_ = Spawn({"trayer", "--edge", "bottom", "--align", "right", "--widthtype", "pixel",
+                 "--width", "120", "--height", "24", "--SetDockType", "true"},
+                env, &actions);
+  posix_spawn_file_actions_destroy(&actions);
+}
+
+DesktopSession::~DesktopSession() {
+  for (pid_t pid : {tray_, windowManager_}) {
+    if (pid <= 0) continue;
+    kill(pid, SIGTERM);
+    int status;
+    waitpid(pid, &status, 0);
+  }
+}
+
+bool DesktopSession::Ready(int seconds) {
+  if (windowManager_ <= 0 || tray_ <= 0) return false;
+  // The tray's window is there, and the window manager has claimed the screen.
+  return WaitFor(
+      [&] {
+        return !CommandOutput({"xdotool", "search", "--class", "trayer"}, display_).empty() &&
+               CommandOutput({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, display_)
+                       .find("window id") != std::string::npos;
+      },
+      seconds);
+}
+
 ReaderProcess::ReaderProcess(const std::string& display, const std::string& home,
                              const std::string& configHome)
     : display_(display), home_(home), configHome_(configHome) {}
@@ -100,9 +159,17 @@ ReaderProcess::~ReaderProcess() {
 }
 
 bool ReaderProcess::Start() {
-  pid_ = Spawn({GP_READER_PATH, "--home", home_},
-               Environment({"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb",
-                            "XDG_CONFIG_HOME=" + configHome_, "no_proxy=*", "LANG=C.UTF-8"}));
+  std::vector<std::string> overrides = {"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb",
+                                        "XDG_CONFIG_HOME=" + configHome_, "no_proxy=*",
+                                        "LANG=C.UTF-8"};
+  overrides.insert(overrides.end(), extraEnv_.begin(), extraEnv_.end());
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (!errorFile_.empty())
+    posix_spawn_file_actions_addopen(&actions, 2, errorFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+  pid_ = Spawn({GP_READER_PATH, "--home", home_}, Environment(overrides), &actions);
+  posix_spawn_file_actions_destroy(&actions);
   return pid_ > 0;
 }
 
@@ -117,6 +184,31 @@ bool ReaderProcess::Running() {
   const pid_t r = waitpid(pid_, &status_, WNOHANG);
   if (r == pid_) reaped_ = true;
   return r == 0;
+}
+
+std::string ReaderProcess::XdoOutput(const std::vector<std::string>& args) const {
+  std::vector<std::string> command = {"xdotool"};
+  command.insert(command.end(), args.begin(), args.end());
+  return CommandOutput(command, display_);
+}
+
+std::string ReaderProcess::VisibleWindow() const {
+  const std::string found = XdoOutput({"search", "--onlyvisible", "--name", "RSS"});
+  return found.substr(0, found.find('\n'));
+}
+
+bool ReaderProcess::FocusWindow(int seconds) const {
+  std::string window;
+  if (!WaitFor([&] { return !(window = VisibleWindow()).empty(); }, seconds)) return false;
+  // Asked again until it holds: on a busy machine the window may be mapped before it can take
+  // the focus.
+  return WaitFor(
+      [&] {
+        XdoTool({"windowactivate", window});
+        XdoTool({"windowfocus", window});
+        return XdoOutput({"getwindowfocus"}) == window;
+      },
+      seconds);
 }
 
 bool ReaderProcess::XdoTool(const std::vector<std::string>& args) const {

@@ -26,6 +26,23 @@ class VirtualDisplay {
   std::string name_;
 };
 
+// A desktop on `display`: the openbox window manager and a trayer notification area, ended at
+// the end of scope. Ready() once both have their windows.
+class DesktopSession {
+ public:
+  explicit DesktopSession(const std::string& display);
+  ~DesktopSession();
+  DesktopSession(const DesktopSession&) = delete;
+  DesktopSession& operator=(const DesktopSession&) = delete;
+
+  bool Ready(int seconds);
+
+ private:
+  std::string display_;
+  pid_t windowManager_ = -1;
+  pid_t tray_ = -1;
+};
+
 class ReaderProcess {
  public:
   // The reader on `display` with the state folder `home` and the profile under `configHome`.
@@ -33,6 +50,11 @@ class ReaderProcess {
   ~ReaderProcess();  // a reader still running is killed
   ReaderProcess(const ReaderProcess&) = delete;
   ReaderProcess& operator=(const ReaderProcess&) = delete;
+
+  // More of the environment ("NAME=value"), for the next Start.
+  void SetEnvironment(std::vector<std::string> overrides) { extraEnv_ = std::move(overrides); }
+  // Where the standard error of the next Start goes (by default where this process's goes).
+  void SetErrorFile(const std::string& path) { errorFile_ = path; }
 
   bool Start();
   void Signal(int signalNumber);
@@ -43,9 +65,18 @@ class ReaderProcess {
 
   // Runs xdotool with `args` against the same display; true on success.
   bool XdoTool(const std::vector<std::string>& args) const;
+  // The same, giving what it printed (empty on failure).
+  std::string XdoOutput(const std::vector<std::string>& args) const;
+  // The id of the reader's main window while it is shown, else empty.
+  std::string VisibleWindow() const;
+  // Waits for the main window to be shown and gives it the keyboard; true once xdotool says it
+  // has the focus.
+  bool FocusWindow(int seconds) const;
 
  private:
   std::string display_, home_, configHome_;
+  std::vector<std::string> extraEnv_;
+  std::string errorFile_;
   pid_t pid_ = -1;
   bool reaped_ = false;
   int status_ = 0;

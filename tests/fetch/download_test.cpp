@@ -22,6 +22,15 @@ std::string Body(size_t size) {
   return body;
 }
 
+// Headers, then nothing: a body that never comes.
+HttpTestServer::Response Halfway() {
+  HttpTestServer::Response halfway;
+  halfway.body = Body(3000);
+  halfway.blockSize = 1000;
+  halfway.headerPauseMs = 60000;
+  return halfway;
+}
+
 // Short time-outs so the hostile servers below are given up on quickly; restored after.
 class DownloadTest : public ::testing::Test {
  protected:
@@ -191,17 +200,42 @@ TEST_F(DownloadTest, StalledServersAreGivenUp) {
   HttpTestServer::Response silent;
   silent.stall = true;
   server_.Serve("/silent", silent);
-  HttpTestServer::Response halfway;  // headers, then nothing
-  halfway.body = Body(3000);
-  halfway.blockSize = 1000;
-  halfway.headerPauseMs = 60000;
-  server_.Serve("/halfway", halfway);
+  server_.Serve("/halfway", Halfway());
   for (const char* path : {"/silent", "/halfway"}) {
     const auto start = std::chrono::steady_clock::now();
     out_ = "untouched";
     EXPECT_EQ(DownloadUrl(server_.Url(path), out_, nullptr), 0) << path;
     EXPECT_EQ(out_, "untouched") << path;
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << path;
+  }
+}
+
+// A server that keeps sending, only too slowly, meets the whole-transfer limit, and the answer
+// says so; one that stops sending meets the low-speed limit, which names no limit.
+TEST_F(DownloadTest, TheWholeTransferHasALimitItsFailureNames) {
+  DownloadLimits limits = GetDownloadLimits();
+  limits.totalTimeoutSeconds = 1;
+  limits.lowSpeedSeconds = 1;
+  SetDownloadLimits(limits);
+  HttpTestServer::Response dripping;  // ten bytes a second, for a minute and a half
+  dripping.body = Body(900);
+  dripping.blockSize = 1;
+  dripping.pauseMs = 100;
+  dripping.headerPauseMs = 0;
+  server_.Serve("/dripping", dripping);
+  server_.Serve("/halfway", Halfway());
+  const struct {
+    const char* path;
+    long total;
+    long named;
+  } cases[] = {{"/dripping", 1, 1}, {"/halfway", 30, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    limits.totalTimeoutSeconds = c.total;
+    SetDownloadLimits(limits);
+    DownloadAnswer answer;
+    EXPECT_EQ(DownloadUrl(server_.Url(c.path), out_, nullptr, DownloadRequest(), answer), 0);
+    EXPECT_EQ(answer.transferLimitSeconds, c.named);
   }
 }
 

@@ -47,7 +47,7 @@ void ExpectItems(const CRssDoc& doc, const std::vector<ItemCase>& cases, const c
     } else {
       EXPECT_FALSE(item.m_strPubDate.empty());
     }
-    EXPECT_EQ(item.m_strLegacyLink, "");
+    EXPECT_TRUE(item.m_legacyKeys.empty());
     EXPECT_EQ(item.m_bRead, 0);
   }
 }
@@ -67,8 +67,8 @@ TEST(AtomFeed, HeaderAndEntriesWithBasesAndContentTypes) {
       doc,
       {
           {"HTML 正文", "http://blog.example.com/posts/2025/first.html",
-           "<p>第一段 &amp; <a href=\"/x\">链接</a></p>", "张三", "随笔", "2025-05-30T08:00:00Z",
-           "http://blog.example.com/posts/2025/first.html#comments"},
+           "<p>第一段 &amp; <a href=\"/x\">链接</a></p>", "张三", "随笔、second",
+           "2025-05-30T08:00:00Z", "http://blog.example.com/posts/2025/first.html#comments"},
           // Plain text is escaped; the entry names no author, so the feed's stands.
           {"Text & only, updated only", "http://blog.example.com/deep/second.html",
            "1 &lt; 2 &amp; 3 &gt; 2", "站长", "", "2025-05-29T07:00:00+08:00", ""},
@@ -81,16 +81,17 @@ TEST(AtomFeed, HeaderAndEntriesWithBasesAndContentTypes) {
       "atom");
 }
 
-TEST(AtomFeed, RelativeLinksWithoutBaseUseTheFeedAddressAndTheLimitEndsTheWalk) {
+TEST(AtomFeed, RelativeLinksWithoutBaseUseTheFeedAddress) {
   const std::string feed =
       "<feed xmlns='http://www.w3.org/2005/Atom'><title>t</title>"
       "<entry><link href='a.html'/></entry><entry><link href='/b'/></entry>"
-      "<entry><link href='c'/></entry><rights>after the limit</rights></feed>";
-  const CRssDoc doc = ParseAt("http://x.example/blog/atom.xml", feed, 2);
-  ASSERT_EQ(doc.GetItemCount(), 2);
+      "<entry><link href='c'/></entry><rights>after the entries</rights></feed>";
+  const CRssDoc doc = ParseAt("http://x.example/blog/atom.xml", feed);
+  ASSERT_EQ(doc.GetItemCount(), 3);
   EXPECT_EQ(doc.GetItem(0).m_strLink, "http://x.example/blog/a.html");
   EXPECT_EQ(doc.GetItem(1).m_strLink, "http://x.example/b");
-  EXPECT_EQ(doc.m_info.m_strCopyright, "");
+  EXPECT_EQ(doc.GetItem(2).m_strLink, "http://x.example/blog/c");
+  EXPECT_EQ(doc.m_info.m_strCopyright, "after the entries");
   // Parsed without an address, relative links stay as written.
   EXPECT_EQ(ParseAt("", feed).GetItem(0).m_strLink, "a.html");
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/code_page.h"
+#include "store/item_identity.h"
 #include "store/rss_doc.h"
 #include "support/fixtures.h"
 #include "support/temp_dir.h"
@@ -83,13 +84,14 @@ TEST(FeedText, AmpersandsAndEntities) {
   EXPECT_EQ(item.m_strTitle, Cp("testing \u00A0 entity — café … &doesnotexist; <b>"));
   EXPECT_EQ(item.m_strLink, "http://example.com/read?a=1&b=2&c");
   EXPECT_EQ(item.m_nLinkHash, LinkHash("http://example.com/read?a=1&b=2&c"));
-  EXPECT_EQ(item.m_strLegacyLink, "http://example.com/read?a=1b=2c");
+  EXPECT_EQ(item.m_legacyKeys,
+            std::vector<std::string>{LinkKey("http://example.com/read?a=1b=2c")});
   EXPECT_EQ(item.m_strDescription, Cp("AT&T 'x' \uFFFD A"));
 
   const RssItem& cdata = doc.GetItem(1);
   EXPECT_EQ(cdata.m_strTitle, " A & B &nbsp; ");  // CDATA stays exactly as written
   EXPECT_EQ(cdata.m_strLink, "http://example.com/read?a=1&b=2");
-  EXPECT_EQ(cdata.m_strLegacyLink, "");  // escaped properly: read the same before
+  EXPECT_TRUE(cdata.m_legacyKeys.empty());  // escaped properly: read the same before
 }
 
 TEST(FeedText, DescriptionsHoldingElementsKeepTheirMarkup) {
@@ -121,7 +123,7 @@ TEST(FeedText, ADataFileOfTheOldReadingMergesWithTheNewOne) {
   // Stored as earlier versions read the feed: every bare '&' of the links dropped.
   CRssDoc old = ParseOk(Fixture("ampersands_and_entities.xml"));
   for (RssItem& item : old.m_items) {
-    if (!item.m_strLegacyLink.empty()) item.m_strLink = item.m_strLegacyLink;
+    if (!item.m_legacyKeys.empty()) item.m_strLink = item.m_legacyKeys[0].substr(1);
     item.m_nLinkHash = LinkHash(item.m_strLink);
   }
   old.MarkRead(0);

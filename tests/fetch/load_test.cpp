@@ -5,6 +5,7 @@
 #include "platform/paths.h"
 #include "store/data_file_name.h"
 #include "store/rss_doc.h"
+#include "support/data_file_bytes.h"
 #include "support/env_guard.h"
 #include "support/http_test_server.h"
 #include "support/temp_dir.h"
@@ -13,8 +14,10 @@ namespace {
 
 const std::string kFeed =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?><rss><channel><title>served</title>"
-    "<item><title>one</title><link>http://x/1</link><pubDate>d</pubDate></item>"
-    "<item><title>two</title><link>http://x/2</link><pubDate>d</pubDate></item>"
+    "<item><title>one</title><link>http://x/1</link><pubDate>Tue, 02 Jan 2024 08:00:00 "
+    "GMT</pubDate></item>"
+    "<item><title>two</title><link>http://x/2</link><pubDate>Mon, 01 Jan 2024 08:00:00 "
+    "GMT</pubDate></item>"
     "</channel></rss>";
 
 class LoadTest : public ::testing::Test {
@@ -95,7 +98,7 @@ TEST_F(LoadTest, UnreadableFileIsReportedAndKeepsWhatWasRead) {
   StoreOneItem();
   const std::string path = DataFilePath(FeedUrl());
   const std::string bytes = ReadFileBytes(path);
-  WriteFileBytes(path, bytes.substr(0, bytes.size() - 3));
+  WriteFileBytes(path, CutInsideTheItems(bytes, 3));
   CRssDoc doc;
   EXPECT_EQ(doc.Load(FeedUrl(), "", 500), Utf8ToAnsi("读取文件失败！", true));
   EXPECT_EQ(doc.m_strUrl, FeedUrl());

@@ -77,7 +77,7 @@ TEST(MenuFile, WhatIsNotAMenuFileReadsAsNothing) {
 
 TEST(MenuFile, ShippedMenuReadsWithEntriesAndColours) {
   std::vector<MenuFileEntry> entries;
-  ASSERT_TRUE(ReadMenuFile(GP_SHIPPED_MENU, entries));
+  ASSERT_EQ(ReadMenuFile(GP_SHIPPED_MENU, entries), MenuFileRead::kRead);
   int items = 0;
   int coloured = 0;
   std::vector<const std::vector<MenuFileEntry>*> pending{&entries};

@@ -3,16 +3,24 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <future>
+#include <map>
+#include <mutex>
+#include <thread>
 
 #include <gtest/gtest.h>
 
+#include "fetch/download.h"
 #include "fetch/update_controller.h"
 #include "fetch/update_test_support.h"
 #include "fetch/update_worker.h"
 #include "store/data_file_name.h"
 #include "store/http_validators.h"
+#include "support/data_file_bytes.h"
 #include "support/http_test_server.h"
 
 namespace {
@@ -20,6 +28,32 @@ namespace {
 using Lines = std::vector<std::string>;
 
 constexpr std::time_t kNewYear2025 = 1735689600;  // 2025-01-01 00:00:00 UTC
+
+// The messages of a run by channel, each channel's in their order; empty when a channel's
+// messages were not sent together or the run did not end with 1129 alone.
+std::map<std::string, Lines> ByChannel(const Lines& lines) {
+  std::map<std::string, Lines> channels;
+  std::string open;  // the channel whose messages come now
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    if (line == "1129") {
+      if (i + 1 != lines.size() || !open.empty()) return {};
+      continue;
+    }
+    if (line.rfind("1125 ", 0) == 0) {
+      const std::string j = line.substr(5, line.rfind(' ') - 5);
+      const bool begins = line.back() == '0';
+      if (begins == !open.empty() || (!begins && j != open) || (begins && channels.count(j)))
+        return {};
+      channels[j].push_back(line);
+      open = begins ? j : std::string();
+      continue;
+    }
+    if (open.empty()) return {};
+    channels[open].push_back(line);
+  }
+  return channels;
+}
 
 void Store(const std::string& url, const std::vector<std::string>& links) {
   CRssDoc doc;
@@ -91,11 +125,13 @@ TEST_F(ConditionalUpdateTest, ValidatorsAreDroppedWhenTheyNoLongerDescribeTheDat
       // A channel without a data file announces nothing.
       {"the data file is missing", [&](ChannelEntry&) { std::remove(DataFilePath(url).c_str()); },
        "1126"},
-      // Letter case is no part of a data-file name.
-      {"another address of the same data file wrote them",
+      // Data files named by the earlier rule were shared by addresses such as these two.
+      {"another address wrote them",
        [&](ChannelEntry&) {
-         ASSERT_TRUE(WriteHttpValidators(server_.Url("/A.xml"), "", HttpValidators{"\"v1\"", ""}));
-         ASSERT_EQ(HttpValidatorsPath(server_.Url("/A.xml")), HttpValidatorsPath(url));
+         const std::string other = server_.Url("/A.xml");
+         ASSERT_TRUE(WriteHttpValidators(other, "", HttpValidators{"\"v1\"", ""}));
+         ASSERT_EQ(std::rename(HttpValidatorsPath(other).c_str(), HttpValidatorsPath(url).c_str()),
+                   0);
        },
        "1128 0 1"},
   };
@@ -123,7 +159,7 @@ TEST_F(ConditionalUpdateTest, UnreadableDataFileAfterA304IsRebuiltFromTheWholeFe
   Store(url, {"http://x/1", "http://x/2"});
   ASSERT_TRUE(WriteHttpValidators(url, "", HttpValidators{"\"v1\"", ""}));
   const std::string bytes = ReadFileBytes(DataFilePath(url));
-  WriteFileBytes(DataFilePath(url), bytes.substr(0, bytes.size() - 5));
+  WriteFileBytes(DataFilePath(url), CutInsideTheItems(bytes, 5));
   EXPECT_EQ(Run({Channel("坏", url)}),
             (Lines{"1125 0 0", "1128 0 2", "1126 " + url + " 2 2", "1127 0", "1125 0 1", "1129"}));
   EXPECT_EQ(server_.Hits("/a.xml"), 2);
@@ -218,9 +254,9 @@ TEST_F(RetryAfterTest, ThePauseHoldsForBothSlotsOfTheFrame) {
   EXPECT_EQ(lines[1], lines[5]);
 }
 
-// The same channels and state, fetched one at a time and eight at a time, give the same
-// messages in the same order.
-TEST_F(PoliteUpdateTest, ParallelFetchingSendsTheMessagesOfOneAtATime) {
+// The same channels and state, fetched one at a time and eight at a time, give each channel the
+// same messages, together and in the same order; only the order of the channels may differ.
+TEST_F(PoliteUpdateTest, ParallelFetchingSendsEachChannelTheMessagesOfOneAtATime) {
   HttpTestServer::Response slow = Feed({"http://s/1", "http://s/2"});
   slow.delayMs = 150;
   server_.Serve("/slow.xml", slow);
@@ -272,7 +308,8 @@ TEST_F(PoliteUpdateTest, ParallelFetchingSendsTheMessagesOfOneAtATime) {
   const Lines serial = runIn(1);
   const int serialHits = server_.Hits("/busy");
   const Lines parallel = runIn(8);
-  EXPECT_EQ(parallel, serial);
+  ASSERT_EQ(ByChannel(serial).size(), 11u);
+  EXPECT_EQ(ByChannel(parallel), ByChannel(serial));
   EXPECT_EQ(server_.Hits("/busy"), 2 * serialHits);
   ASSERT_EQ(serial.size(), 44u);
   EXPECT_EQ(serial[14], "1126 " + server_.Url("/cond.xml") + " 2 2");  // the 304
@@ -341,13 +378,98 @@ TEST_F(PoliteUpdateTest, StoppingAbandonsThePrefetchedChannels) {
   job->pEntries = std::make_unique<ChannelEntries>(entries);
   job->stopRequested = stop;
   UpdateThreadProc(std::move(job));
+  // The channel whose fetch ended first alone, whichever it was.
   const Lines lines = frame.inner.Lines();
-  EXPECT_EQ(lines.front(), "1125 0 0");
-  EXPECT_EQ(lines.back(), "1129");
-  EXPECT_EQ(lines.size(), 5u);  // channel 0 (fetched twice: no data file yet) alone
-  for (size_t i = 1; i < entries.size(); ++i) {
-    EXPECT_FALSE(FileExists(DataFilePath(entries[i].strLink))) << i;
+  const std::map<std::string, Lines> channels = ByChannel(lines);
+  ASSERT_EQ(channels.size(), 1u) << ::testing::PrintToString(lines);
+  EXPECT_EQ(channels.begin()->second.size(), 4u);
+  const size_t done = std::stoul(channels.begin()->first);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    EXPECT_EQ(FileExists(DataFilePath(entries[i].strLink)), i == done) << i;
   }
+}
+
+// A stop cancels the downloads under way, however slowly their servers send: the worker ends
+// at once, and the channels it had not merged stay as they were.
+TEST_F(PoliteUpdateTest, StoppingCancelsTheDownloadsUnderWay) {
+  StateFolder state;
+  const DownloadLimits saved = GetDownloadLimits();
+  DownloadLimits patient = saved;
+  patient.totalTimeoutSeconds = 3600;  // only the stop can end these downloads
+  SetDownloadLimits(patient);
+  HttpTestServer::Response dripping;  // two bytes a second, for an hour
+  dripping.body = std::string(7200, 'x');
+  dripping.blockSize = 2;
+  dripping.pauseMs = 1000;
+  dripping.headerPauseMs = 0;
+  auto drips = std::make_unique<HttpTestServer>();
+  drips->Serve("/a.xml", dripping);
+  drips->Serve("/b.xml", dripping);
+  const std::string stored = drips->Url("/a.xml");
+  const std::string fresh = drips->Url("/b.xml");
+  Store(stored, {"http://kept/1"});
+  const std::string before = ReadFileBytes(DataFilePath(stored));
+  RecordingFrame frame;
+  auto stop = std::make_shared<std::atomic<bool>>(false);
+  auto job = std::make_unique<UpdateJob>();
+  job->pFrame = &frame;
+  job->pEntries =
+      std::make_unique<ChannelEntries>(ChannelEntries{Channel("慢", stored), Channel("新", fresh)});
+  job->stopRequested = stop;
+  std::promise<void> ended;
+  std::thread worker([&] {
+    UpdateThreadProc(std::move(job));
+    ended.set_value();
+  });
+  ASSERT_TRUE(Eventually([&] { return drips->Hits("/a.xml") + drips->Hits("/b.xml") == 2; }));
+  *stop = true;
+  const bool endedAtOnce =
+      ended.get_future().wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+  drips.reset();  // if the worker still waits, its servers go away
+  worker.join();
+  SetDownloadLimits(saved);
+  EXPECT_TRUE(endedAtOnce) << "the worker waited for its downloads";
+  EXPECT_EQ(frame.Lines(), Lines{"1129"});
+  EXPECT_EQ(ReadFileBytes(DataFilePath(stored)), before);
+  EXPECT_FALSE(FileExists(DataFilePath(fresh)));
+}
+
+// A server that holds its answer back holds back only its own channel: the others are merged
+// and announced meanwhile, the slow one once it answers.
+TEST_F(PoliteUpdateTest, ASlowChannelHoldsBackNoOther) {
+  StateFolder state;
+  std::mutex mutex;
+  std::condition_variable answered;
+  bool release = false;
+  server_.Serve("/slow.xml", [&] {
+    std::unique_lock<std::mutex> lock(mutex);
+    answered.wait(lock, [&] { return release; });
+    return Feed({"http://s/1"});
+  });
+  server_.Serve("/fast.xml", Feed({"http://f/1"}));
+  Store(server_.Url("/slow.xml"), {});
+  Store(server_.Url("/fast.xml"), {});
+  RecordingFrame frame;
+  auto job = std::make_unique<UpdateJob>();
+  job->pFrame = &frame;
+  job->pEntries = std::make_unique<ChannelEntries>(ChannelEntries{
+      Channel("慢", server_.Url("/slow.xml")), Channel("快", server_.Url("/fast.xml"))});
+  std::thread worker(UpdateThreadProc, std::move(job));
+  const bool fastFirst = Eventually([&] {
+    const Lines lines = frame.Lines();
+    return std::find(lines.begin(), lines.end(), "1125 1 1") != lines.end();
+  });
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    release = true;
+  }
+  answered.notify_all();
+  worker.join();
+  EXPECT_TRUE(fastFirst) << "the fast channel waited for the slow one";
+  EXPECT_EQ(frame.Lines(),
+            (Lines{"1125 1 0", "1128 1 1", "1126 " + server_.Url("/fast.xml") + " 1 1", "1127 1",
+                   "1125 1 1", "1125 0 0", "1128 0 1", "1126 " + server_.Url("/slow.xml") + " 1 1",
+                   "1127 0", "1125 0 1", "1129"}));
 }
 
 }  // namespace

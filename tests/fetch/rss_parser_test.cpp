@@ -3,10 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include "fetch/date_time.h"
-#include "fetch/item_time.h"
 #include "platform/code_page.h"
+#include "store/date_time.h"
+#include "store/item_time.h"
 #include "store/rss_doc.h"
+#include "support/data_file_bytes.h"
 #include "support/fixtures.h"
 #include "support/temp_dir.h"
 
@@ -129,26 +130,40 @@ TEST(ParseErrors, EveryTruncationOfAFeedIsHandled) {
 }
 
 // A generated corpus feed (declared gb2312, GBK-only characters, CDATA and escaped HTML) and the
-// data file that parsing it wrote before Atom and RSS 1.0 were read: the same bytes still.
-TEST(ParseRss20, CorpusFeedWritesTheSameDataFileAsBefore) {
+// data file that parsing it writes, up to its extension block (which holds the time of the
+// parse): the same bytes, so that a change of the parser shows as a change of this file.
+TEST(ParseRss20, CorpusFeedWritesTheDataFileOfItsFixture) {
   CRssDoc doc;
   doc.m_strUrl = "http://corpus.example/feed_000.xml";
   doc.SetMaxItems(500);
   ASSERT_EQ(doc.Parse(Fixture("corpus_gb2312_feed_rss20.xml")), "");
   TempDir dir;
   ASSERT_EQ(doc.WriteDataFile(dir.File("data")), "");
-  EXPECT_EQ(ReadFileBytes(dir.File("data")), Fixture("corpus_gb2312_feed_rss20.data"));
+  EXPECT_EQ(WithoutExtensions(ReadFileBytes(dir.File("data"))),
+            Fixture("corpus_gb2312_feed_rss20.data"));
 }
 
-TEST(ParseItemLimit, StopsTheWholeWalkAtTheLimit) {
-  CRssDoc doc = ParseOk(Fixture("five_items_then_image.xml"), 3);
-  EXPECT_EQ(doc.GetItemCount(), 3);
-  EXPECT_EQ(doc.m_info.m_strImageUrl, "");
-  EXPECT_EQ(doc.m_info.m_strCopyright, "");
-
-  CRssDoc all = ParseOk(Fixture("five_items_then_image.xml"));
-  EXPECT_EQ(all.GetItemCount(), 5);
-  EXPECT_EQ(all.m_info.m_strCopyright, "late");
+// A feed that lists its items oldest first: the limit keeps the newest (an undated item counts
+// as fetched now), in feed order, and every element after the items is still read.
+TEST(ParseItemLimit, KeepsTheNewestWhereverTheyStand) {
+  struct Case {
+    int limit;
+    std::vector<std::string> titles;
+  } cases[] = {
+      {3, {"undated", "4", "5"}},
+      {5, {"2", "undated", "3", "4", "5"}},
+      {100, {"1", "2", "undated", "3", "4", "5"}},
+      {0, {}},
+  };
+  for (const Case& c : cases) {
+    const CRssDoc doc = ParseOk(Fixture("oldest_first_items.xml"), c.limit);
+    std::vector<std::string> titles;
+    for (const RssItem& item : doc.m_items)
+      titles.push_back(item.m_strTitle);
+    EXPECT_EQ(titles, c.titles) << c.limit;
+    EXPECT_EQ(doc.m_info.m_strImageUrl, "http://x/logo.png") << c.limit;
+    EXPECT_EQ(doc.m_info.m_strCopyright, "late") << c.limit;
+  }
 }
 
 TEST(ParseItemLimit, ImageBeforeTheItemsIsRead) {
@@ -163,24 +178,24 @@ TEST(ParseItemLimit, ImageBeforeTheItemsIsRead) {
   EXPECT_EQ(info.m_strImageDescription, "d");
 }
 
-TEST(ParseItemLimit, ZeroReadsTheHeaderUpToTheFirstItem) {
-  CRssDoc doc = ParseOk(Fixture("five_items_then_image.xml"), 0);
-  EXPECT_EQ(doc.GetItemCount(), 0);
-  EXPECT_EQ(doc.m_info.m_strTitle, "limit");
-}
-
 TEST(ParseItemLimit, ItemsAlreadyHeldCountAgainstTheLimit) {
   CRssDoc doc;
   doc.SetMaxItems(4);
   RssItem held;
   held.m_strLink = "held";
+  held.m_strPubDate = "Sun, 31 Dec 2023 08:00:00 GMT";
   doc.AddItem(held);
-  doc.AddItem(held);
-  ASSERT_EQ(doc.Parse(Fixture("five_items_then_image.xml")), "");
+  ASSERT_EQ(doc.Parse(Fixture("oldest_first_items.xml")), "");
   ASSERT_EQ(doc.GetItemCount(), 4);
-  EXPECT_EQ(doc.GetItem(0).m_strLink, "held");
-  EXPECT_EQ(doc.GetItem(2).m_strLink, "http://x/1");
-  EXPECT_EQ(doc.GetItem(3).m_strLink, "http://x/2");
+  EXPECT_EQ(doc.GetItem(0).m_strLink, "http://x/undated");
+  EXPECT_EQ(doc.GetItem(3).m_strLink, "http://x/5");
+
+  doc.SetMaxItems(7);
+  doc.RemoveAllItems();
+  doc.AddItem(held);
+  ASSERT_EQ(doc.Parse(Fixture("oldest_first_items.xml")), "");
+  ASSERT_EQ(doc.GetItemCount(), 7);
+  EXPECT_EQ(doc.GetItem(0).m_strLink, "held");  // parsed items follow those held
 }
 
 TEST(ParseFields, ItemQuirks) {

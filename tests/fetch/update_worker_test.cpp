@@ -1,11 +1,17 @@
 #include "fetch/update_worker.h"
 
+#include <sys/stat.h>
+
 #include <atomic>
+#include <cstdio>
+#include <functional>
 
 #include <gtest/gtest.h>
 
 #include "fetch/update_test_support.h"
 #include "store/data_file_name.h"
+#include "store/http_validators.h"
+#include "support/data_file_bytes.h"
 #include "support/http_test_server.h"
 
 namespace {
@@ -40,6 +46,9 @@ class UpdateWorkerTest : public ::testing::Test {
     job->pFrame = &frame_;
     job->pEntries = std::make_unique<ChannelEntries>(std::move(entries));
     job->stopRequested = stop;
+    // One channel at a time, so the channels come in list order (polite_update_test.cpp has
+    // them fetched at once).
+    job->fetchAhead = 1;
     UpdateThreadProc(std::move(job));
   }
 
@@ -141,17 +150,102 @@ TEST_F(UpdateWorkerTest, DeletedAndUnmarkedRecordsAreSkipped) {
   }
 }
 
-TEST_F(UpdateWorkerTest, UnreadableDataFileIsRebuiltFromTheFeed) {
+// A data file that does not read whole is rebuilt from the feed, but only once the file as it
+// was is kept beside it.
+TEST_F(UpdateWorkerTest, UnreadableDataFileIsKeptBesideItAndRebuiltFromTheFeed) {
   const std::string url = server_.Url("/a.xml");
   ServeFeed("/a.xml", {"http://x/1", "http://x/2"});
-  Store(url, {"http://x/1", "http://x/2"}, 2);
   const std::string path = DataFilePath(url);
-  const std::string bytes = ReadFileBytes(path);
-  WriteFileBytes(path, bytes.substr(0, bytes.size() - 5));
-  Run({Channel("坏", url)});
+  const struct {
+    const char* what;
+    std::function<std::string(std::string)> damage;
+  } cases[] = {
+      {"truncated", [](std::string b) { return b.substr(0, b.size() - 5); }},
+      {"a byte of the magic changed", [](std::string b) { return b.replace(3, 1, "m"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Store(url, {"http://x/1", "http://x/2"}, 2);
+    const std::string damaged = c.damage(ReadFileBytes(path));
+    WriteFileBytes(path, damaged);
+    RecordingFrame frame;
+    auto job = std::make_unique<UpdateJob>();
+    job->pFrame = &frame;
+    job->pEntries = std::make_unique<ChannelEntries>(ChannelEntries{Channel("坏", url)});
+    UpdateThreadProc(std::move(job));
+    EXPECT_EQ(frame.Lines(), (Lines{"1125 0 0", "1128 0 2", "1126 " + url + " 2 2", "1127 0",
+                                    "1125 0 1", "1129"}));
+    EXPECT_EQ(StoredDoc(url).GetItemCount(), 2);
+    const std::vector<std::string> kept = FilesStartingWith(path + ".damaged-");
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(ReadFileBytes(kept[0]), damaged);
+    std::remove(kept[0].c_str());
+  }
+}
+
+// Nothing that did not reach the data file is announced or counted: the channel fails with the
+// save's message, and the file stays as it was.
+TEST_F(UpdateWorkerTest, ASaveThatFailsIsReportedAndAnnouncesNothing) {
+  const std::string url = server_.Url("/a.xml");
+  ServeFeed("/a.xml", {"http://x/1", "http://x/2", "http://x/3"});
+  Store(url, {"http://x/1"});
+  const std::string path = DataFilePath(url);
+  const std::string before = ReadFileBytes(path);
+  chmod(path.c_str(), 0444);  // read-only: the save fails
+  Run({Channel("只读", url)});
+  chmod(path.c_str(), 0644);
   EXPECT_EQ(frame_.Lines(),
-            (Lines{"1125 0 0", "1128 0 2", "1126 " + url + " 2 2", "1127 0", "1125 0 1", "1129"}));
-  EXPECT_EQ(StoredDoc(url).GetItemCount(), 2);
+            (Lines{"1125 0 0", "1132 更新频道\"只读\"失败！保存文件失败！", "1125 0 1", "1129"}));
+  EXPECT_TRUE(frame_.newItems_.empty());
+  EXPECT_EQ(ReadFileBytes(path), before);
+}
+
+// Every request of an update is made where the per-host limit counts it: a channel's step
+// between its first message and its last downloads nothing, also for a channel without a data
+// file (whose feed is read twice) and after a 304 that finds its data file unreadable.
+TEST_F(UpdateWorkerTest, AChannelsStepMakesNoRequest) {
+  const std::string url = server_.Url("/a.xml");
+  HttpTestServer::Response feed;
+  feed.body = FeedWithLinks({"http://x/1"});
+  feed.etag = "\"v1\"";
+  server_.Serve("/a.xml", feed);
+  const struct {
+    const char* what;
+    std::function<void()> prepare;
+    int hits;
+  } cases[] = {
+      {"no data file yet", [&] { std::remove(DataFilePath(url).c_str()); }, 2},
+      {"a 304 over an unreadable data file",
+       [&] {
+         Store(url, {"http://x/1"});
+         const std::string bytes = ReadFileBytes(DataFilePath(url));
+         WriteFileBytes(DataFilePath(url), bytes.substr(0, bytes.size() - 3));
+         ASSERT_TRUE(WriteHttpValidators(url, "", HttpValidators{"\"v1\"", ""}));
+       },
+       2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.prepare();
+    class CountingFrame : public FrameMessageSink {
+     public:
+      explicit CountingFrame(const HttpTestServer& server) : server_(server) {}
+      void SendToFrame(FrameMessage m) override {
+        if (m.msg == WM_CHANNEL_UPDATING) hits.push_back(server_.Hits("/a.xml"));
+      }
+      std::vector<int> hits;
+
+     private:
+      const HttpTestServer& server_;
+    };
+    const int before = server_.Hits("/a.xml");
+    CountingFrame frame(server_);
+    auto job = std::make_unique<UpdateJob>();
+    job->pFrame = &frame;
+    job->pEntries = std::make_unique<ChannelEntries>(ChannelEntries{Channel("甲", url)});
+    UpdateThreadProc(std::move(job));
+    EXPECT_EQ(frame.hits, (std::vector<int>{before + c.hits, before + c.hits}));
+  }
 }
 
 TEST_F(UpdateWorkerTest, TheItemLimitOfTheRecordApplies) {
@@ -206,7 +300,8 @@ TEST_F(UpdateWorkerTest, NoReadFlagIsLostWhenASaveRacesTheMerge) {
   RssItemArray newItems;
   std::atomic<bool> savedDuringStep{false};
   std::thread reader;
-  MergeIntoDataFile(url, 500, fresh, stored, newItems, [&] {
+  MergeOptions options;
+  options.afterRead = [&] {
     // Between the worker's read and its write, the reader saves the read flag.
     reader = std::thread([&] {
       shown.Save();
@@ -214,7 +309,8 @@ TEST_F(UpdateWorkerTest, NoReadFlagIsLostWhenASaveRacesTheMerge) {
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_FALSE(savedDuringStep) << "a save fell inside the worker's step";
-  });
+  };
+  EXPECT_EQ(MergeIntoDataFile(url, 500, fresh, stored, newItems, options), "");
   reader.join();
   EXPECT_EQ(StoredDoc(url).GetItem(0).m_bRead, 1);
 }

@@ -78,6 +78,18 @@ TEST(AtomicFileWriter, KeepsThePermissionsOfTheReplacedFile) {
   EXPECT_EQ(ModeOf(dir.File("f")), 0644u);
 }
 
+// A file that holds secrets is the owner's alone, whatever the file it replaces allowed.
+TEST(AtomicFileWriter, OwnerOnlyWritesMode0600) {
+  TempDir dir;
+  for (const bool existed : {false, true}) {
+    if (existed) chmod(dir.File("f").c_str(), 0644);
+    AtomicFileWriter writer(dir.File("f"), /*makeWritable=*/false, /*ownerOnly=*/true);
+    writer.Write("secret");
+    ASSERT_TRUE(writer.Commit());
+    EXPECT_EQ(ModeOf(dir.File("f")), 0600u) << existed;
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -1,7 +1,10 @@
 #include "platform/paths.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include <gtest/gtest.h>
 
@@ -96,4 +99,48 @@ TEST(PrivateTempDir, OpenFolderIsClosedAndALinkIsNeverTaken) {
   EXPECT_TRUE(S_ISDIR(st.st_mode));
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   unlink(usual.c_str());
+}
+
+// When the usual name is taken, a run makes one fresh folder however often it asks, and the
+// folder is gone with its files once the run has ended.
+TEST(PrivateTempDir, AFreshFolderIsMadeOncePerRunAndRemovedAtItsEnd) {
+  TempDir tmp;
+  WriteFileBytes(tmp.File("gleanpost-" + std::to_string(getuid())), "someone else's");
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // A run of its own.
+    unsetenv("XDG_RUNTIME_DIR");
+    setenv("TMPDIR", tmp.Path().c_str(), 1);
+    const std::string first = GetPrivateTempDir();
+    bool same = !first.empty();
+    for (int i = 0; i < 3; ++i)
+      same = same && GetPrivateTempDir() == first;
+    if (same) WriteFileBytes(first + "Morv_Gleanpost_Des.html", "<p>page</p>");
+    const std::string line = (same ? first : std::string("different")) + "\n";
+    [[maybe_unused]] const ssize_t written = write(fds[1], line.data(), line.size());
+    std::exit(0);
+  }
+  close(fds[1]);
+  std::string line;
+  char c;
+  while (read(fds[0], &c, 1) == 1 && c != '\n')
+    line += c;
+  close(fds[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_NE(line, "different");
+  EXPECT_EQ(line.rfind(tmp.Path() + "gleanpost-", 0), 0u) << line;
+  struct stat st;
+  EXPECT_NE(lstat(line.c_str(), &st), 0) << "left behind: " << line;
+  EXPECT_EQ(FilesStartingWith(tmp.Path()).size(), 1u);  // only the file that took the name
+}
+
+TEST(CanWriteIn, TellsWhetherAFileCanBeMadeThere) {
+  TempDir dir;
+  EXPECT_TRUE(CanWriteIn(dir.Path()));
+  EXPECT_EQ(FilesStartingWith(dir.Path()).size(), 0u);  // the probe is gone
+  EXPECT_FALSE(CanWriteIn(dir.File("missing")));
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/code_page.h"
+
 namespace {
 
 // Double-byte GBK characters whose trail byte is an ASCII letter or mark.
@@ -77,6 +79,24 @@ TEST(RemoveChars, KeepsMultibyteCharacters) {
   EXPECT_EQ(RemoveChars("a/b\\c:d" + kTrailSlash, "/\\:"), "abcd" + kTrailSlash);
 }
 
+TEST(WithoutBidiControls, RemovesTheNineControlsAndNothingElse) {
+  struct Case {
+    const char* utf8;
+    const char* shown;
+  } cases[] = {
+      {"live\u202Egpj.exe", "livegpj.exe"},
+      {"\u202A\u202B\u202C\u202D\u202E\u2066\u2067\u2068\u2069", ""},
+      {"a\u2069b\u2066c", "abc"},
+      // Neighbours of the controls and characters of the same lead bytes stay.
+      {"\u2029\u202F\u2065\u206A \u2030 中文 emoji \U0001F600",
+       "\u2029\u202F\u2065\u206A \u2030 中文 emoji \U0001F600"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(AnsiToUtf8(WithoutBidiControls(Utf8ToAnsi(c.utf8, true))), c.shown) << c.utf8;
+  }
+}
+
 TEST(Format, FormatsLikePrintf) {
   EXPECT_EQ(Format("%s(%d/%d)", "新闻", 3, 25), "新闻(3/25)");
   EXPECT_EQ(Format("%s", std::string(5000, 'x').c_str()).size(), 5000u);
@@ -92,3 +112,17 @@ TEST(NoCaseComparison, ComparesAsciiLettersWithoutCase) {
 }
 
 }  // namespace
+
+TEST(HasControlChars, FindsLineBreaksTabsAndTheOtherControlBytes) {
+  const struct {
+    std::string text;
+    bool control;
+  } cases[] = {
+      {"plain", false},     {Utf8ToAnsi("新闻 与 评论", true), false},
+      {"two\nlines", true}, {"a\ttab", true},
+      {"carriage\r", true}, {"bell\a", true},
+      {"delete\x7F", true}, {"", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(HasControlChars(c.text), c.control) << c.text;
+}

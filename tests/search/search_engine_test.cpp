@@ -15,6 +15,7 @@
 #include "search/search_texts.h"
 #include "store/data_file_name.h"
 #include "store/rss_doc.h"
+#include "support/data_file_bytes.h"
 #include "support/env_guard.h"
 #include "support/http_test_server.h"
 #include "support/temp_dir.h"
@@ -356,7 +357,7 @@ TEST_F(SearchTest, UnreadableDataFileGivesWhatWasReadBeforeTheFault) {
   AddMatches(3);
   const std::string path = DataFilePath(entries_[0].strLink);
   std::string bytes = ReadFileBytes(path);
-  WriteFileBytes(path, bytes.substr(0, bytes.size() - 3));  // the last item cut short
+  WriteFileBytes(path, CutInsideTheItems(bytes, 3));  // the last item cut short
   EXPECT_EQ(Find(Values("match")), (std::vector<int>{0, 1}));
 }
 

@@ -30,6 +30,7 @@
 #include "search/search_engine.h"
 #include "shell/main_frame.h"
 #include "store/channel_tree.h"
+#include "store/data_file_name.h"
 #include "store/rss_doc.h"
 #include "support/env_guard.h"
 #include "support/memory_profile.h"
@@ -220,6 +221,25 @@ class SearchViewTest : public QObject {
     QCOMPARE(values.nScope, scope);
     QCOMPARE(values.timeStart, Day(startOut));
     QCOMPARE(values.timeEnd, Day(endOut));
+  }
+
+  // At the left column's first width every control of the form is whole and inside the pane:
+  // the dates are never cut (the template may be scaled, not clipped).
+  void everyControlIsWholeAtTheDefaultWidth() {
+    for (const int width : {200, 190, 260}) {
+      RecordingMessageBox messages;
+      CSearchView form(messages);
+      form.resize(width, 240);
+      form.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&form));
+      for (QDateEdit* picker : form.findChildren<QDateEdit*>()) {
+        picker->setDate(QDate(2026, 12, 22));
+        QVERIFY2(picker->width() >= picker->sizeHint().width(), qPrintable(QString::number(width)));
+        QVERIFY(picker->geometry().right() < width);
+      }
+      for (QWidget* child : form.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        QVERIFY(child->geometry().right() < width);
+    }
   }
 
   void untickedDateIsNoDate() {
@@ -428,23 +448,28 @@ class SearchViewTest : public QObject {
     QCOMPARE(f.Status()->text(), QStringLiteral("共找到1200条符合要求的新闻"));
   }
 
-  // gleanpost-cli search prints the rows the window's search of the same selection makes.
+  // gleanpost-cli search prints the rows the window's list shows for the same selection:
+  // channel, time, title and the item's link, in the list's order.
   void toolPrintsTheWindowsRows() {
     FrameFixture f;
     f.WriteNewsTree();
     f.Create();
     f.Tree()->setCurrentItem(f.Tree()->topLevelItem(0));
-    const std::vector<int> scope = f.frame->SearchScopeChannels();
     f.Search(QStringLiteral(" RSS "), 0);
-    const SearchResult window = RunSearch(f.Tree()->m_entries, f.Form()->GetSearchValues(), scope);
-    QCOMPARE(f.Status()->text(),
-             QStringLiteral("共找到%1条符合要求的新闻").arg(window.rows.size()));
+    CGleanpostView* list = f.frame->GetListView();
+    QCOMPARE(list->RowCount(), 2);
+    QCOMPARE(f.Status()->text(), QStringLiteral("共找到2条符合要求的新闻"));
     std::string expected;
-    for (const SearchRow& row : window.rows)
-      expected += AnsiToUtf8(row.strChannel + "\t" + row.strTime + "\t" + row.item.m_strTitle +
-                             "\t" + row.item.m_strLink) +
+    for (int row = 0; row < list->RowCount(); ++row) {
+      const uint32_t data = list->RowData(row);
+      const ChannelEntry& entry = f.Tree()->m_entries[data >> 16];
+      CRssDoc stored;
+      QCOMPARE(stored.ReadDataFile(DataFilePath(entry.strLink)), std::string());
+      const std::string link = stored.GetItem(static_cast<int>(data & 0xFFFF)).m_strLink;
+      expected += AnsiToUtf8(list->RowText(row, 3) + "\t" + list->RowText(row, 2) + "\t" +
+                             list->RowText(row, 1) + "\t" + link) +
                   "\n";
-    QCOMPARE(window.rows.size(), size_t{2});
+    }
 
     TempDir io;
     const std::string command = Quote(GP_CLI_PATH) + " --home " + Quote(f.dir.Path()) +

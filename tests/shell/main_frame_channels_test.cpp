@@ -124,17 +124,17 @@ class MainFrameChannelsTest : public QObject {
     Fixture() { profile.values["Config/UpdateAll"] = 0; }
 
     // 新闻 (open) with 要闻 and 科技; 博客 (closed) with 博客; 空组 without channels.
-    void WriteTree() {
+    void WriteTree(const std::string& tech = kTech) {
       ChannelTree tree;
       ChannelTreeNode& news = tree.AddGroup(Cp("新闻"), true);
       tree.AddChannel(Entry("要闻", kNews), &news);
-      tree.AddChannel(Entry("科技", kTech), &news);
+      tree.AddChannel(Entry("科技", tech), &news);
       ChannelTreeNode& blogs = tree.AddGroup(Cp("博客"), false);
       tree.AddChannel(Entry("博客", kBlog), &blogs);
       tree.AddGroup(Cp("空组"), false);
       QVERIFY(SaveChannelTree(tree, ChannelTreePath()));
       EnsureDirectory(GetDataDir());
-      for (const std::string& url : {kNews, kTech, kBlog})
+      for (const std::string& url : {kNews, tech, kBlog})
         QCOMPARE(Doc(url, 5).Save(), std::string());
     }
     void Create() {
@@ -194,6 +194,26 @@ class MainFrameChannelsTest : public QObject {
     QCOMPARE(saved.entries[0].nMaxNewsNum, 20);
     QCOMPARE(saved.entries[0].nAllNewsNum, 20);
     QVERIFY(saved.roots[0].open);
+  }
+
+  // The wizard lists every group, nested ones indented by depth, and a nested group chosen
+  // from the list takes the channel.
+  void nestedGroupsAreListedAndTakeChannels() {
+    Fixture f;
+    f.WriteTree();
+    f.Create();
+    QTreeWidgetItem* inner = f.Tree()->InsertGroupNode(Cp("电脑"), f.Top(1));
+    f.Tree()->InsertGroupNode(Cp("笔记本"), inner);
+    QCOMPARE(f.frame->TopLevelLabels(),
+             (QStringList{"新闻", "博客", "\u3000电脑", "\u3000\u3000笔记本", "空组"}));
+    const ChannelEntries none;
+    CNewChSheet sheet(f.frame.get(), 0, f.messages, f.settings, none, {});
+    Finished(sheet, "http://127.0.0.1:1/new.xml", 3, 20, Cp("\u3000\u3000笔记本"));
+    QCOMPARE(f.frame->StoreNewChannel(sheet), 1);
+    QCOMPARE(inner->child(0)->childCount(), 1);
+    QCOMPARE(inner->child(0)->child(0)->text(0), QStringLiteral("新频道(3/3)"));
+    QCOMPARE(f.Tree()->topLevelItemCount(), 3);
+    QCOMPARE(Fixture::Saved().roots[1].children[1].children[0].children.size(), size_t(1));
   }
 
   void aChannelGoesToTheLastGroupOfItsName_data() {
@@ -436,16 +456,59 @@ class MainFrameChannelsTest : public QObject {
     QCOMPARE(saved.entries[0].nMaxNewsNum, limit.toInt());
   }
 
+  // A channel stores its feed's items in feed order, newest first: a lower limit must keep
+  // those, shown or not, and never the oldest.
+  void aLowerLimitKeepsTheNewestItems_data() {
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("the shown channel") << true;
+    QTest::newRow("another channel") << false;
+  }
+  void aLowerLimitKeepsTheNewestItems() {
+    QFETCH(bool, shown);
+    Fixture f;
+    f.WriteTree();
+    f.Create();
+    CRssDoc dated = Doc(kNews, 30);
+    for (int i = 0; i < 30; ++i) {
+      dated.GetItem(i).m_strPubDate =
+          "Sat, " + std::to_string(30 - i) + " Mar 2024 08:00:00 GMT";  // i0 is the newest
+    }
+    QCOMPARE(dated.Save(), std::string());
+    f.Show(shown ? 0 : 1);
+    f.Tree()->setCurrentItem(f.Tree()->NodeOf(0));
+    if (!shown) f.frame->m_curDoc = OnDisk(kTech);
+    WhenModal<CChannelPropDlg>([&](CChannelPropDlg* dialog) {
+      dialog->findChild<QLineEdit*>(QStringLiteral("edit1015"))->setText(QStringLiteral("10"));
+      dialog->accept();
+    });
+    f.Trigger(cmd::kChannelProperties);
+    QCOMPARE(Titles(OnDisk(kNews)), std::string("i0 i1 i2 i3 i4 i5 i6 i7 i8 i9 "));
+    if (shown) QCOMPARE(Titles(f.frame->m_curDoc), std::string("i0 i1 i2 i3 i4 i5 i6 i7 i8 i9 "));
+    QCOMPARE(f.Tree()->NodeOf(0)->text(0), QStringLiteral("要闻(10/10)"));
+  }
+
   void clearingEmptiesTheChannel_data() {
     QTest::addColumn<bool>("shown");
     QTest::newRow("the shown channel") << true;
     QTest::newRow("another channel") << false;
   }
+  // A clear empties the channel and forgets its validators with its items, so the next update
+  // brings the feed's items back as new even from a server that would answer 304.
   void clearingEmptiesTheChannel() {
     QFETCH(bool, shown);
+    HttpTestServer server;
+    HttpTestServer::Response feed;
+    feed.body = FeedXml(5);
+    feed.etag = "\"v1\"";
+    server.Serve("/tech.xml", feed);
+    const std::string tech = server.Url("/tech.xml");
     Fixture f;
-    f.WriteTree();
+    f.WriteTree(tech);
     f.Create();
+    f.Tree()->setCurrentItem(f.Tree()->NodeOf(1));
+    f.Trigger(cmd::kUpdateChannel);  // stores the validators
+    QTRY_VERIFY_WITH_TIMEOUT(!f.frame->Updates().AnyBusy(), 10000);
+    QCOMPARE(server.Hits("/tech.xml"), 1);
     if (shown) {
       f.Show(1);
     } else {
@@ -457,11 +520,19 @@ class MainFrameChannelsTest : public QObject {
     f.Trigger(cmd::kClearChannel);
     QVERIFY(f.messages.texts.isEmpty());
     QCOMPARE(f.Tree()->NodeOf(1)->text(0), QStringLiteral("科技(0/0)"));
-    QCOMPARE(OnDisk(kTech).GetItemCount(), 0);
-    QCOMPARE(OnDisk(kTech).m_strUrl, kTech);
+    QCOMPARE(OnDisk(tech).GetItemCount(), 0);
+    QCOMPARE(OnDisk(tech).m_strUrl, tech);
     QCOMPARE(f.frame->m_curDoc.GetItemCount(), shown ? 0 : 5);
     QCOMPARE(OnDisk(kNews).GetItemCount(), 5);
     QCOMPARE(Fixture::Saved().entries[1].nAllNewsNum, 0);
+
+    f.Trigger(cmd::kUpdateChannel);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.frame->Updates().AnyBusy(), 10000);
+    QCOMPARE(server.Hits("/tech.xml"), 2);
+    QCOMPARE(server.NotModifiedHits("/tech.xml"), 0);
+    QCOMPARE(OnDisk(tech).GetItemCount(), 5);
+    QCOMPARE(OnDisk(tech).GetUnreadCount(), 5);
+    QCOMPARE(f.Tree()->NodeOf(1)->text(0), QStringLiteral("科技(5/5)"));
   }
 
   void aNewGroupGoesToTheEndAndIsSelected() {

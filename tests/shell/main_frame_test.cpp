@@ -1,10 +1,14 @@
 #include "shell/main_frame.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
+#include <QToolBar>
 #include <QTreeWidgetItem>
 #include <QWebEngineHistory>
 
@@ -131,6 +135,52 @@ class MainFrameTest : public QObject {
     QCOMPARE(left->PaneCaption(1), QStringLiteral("搜索"));
     QCOMPARE(f.frame->findChild<QLabel*>(QStringLiteral("statusText"))->text(),
              QStringLiteral("就绪"));
+    // The list's columns: the saved defaults, the time column wide enough for a whole date.
+    CGleanpostView* list = f.frame->GetListView();
+    QCOMPARE(list->ColumnWidth(0), 25);
+    QCOMPARE(list->ColumnWidth(1), 450);
+    QVERIFY(list->ColumnWidth(2) >=
+            list->fontMetrics().horizontalAdvance(QStringLiteral("2026/12/21 10:00")));
+    QCOMPARE(list->ColumnWidth(3), 200);
+
+    // Menu 128 and toolbar 128, entry by entry (0: a separator), with their keys.
+    const auto entries = [](const QList<QAction*>& actions) {
+      QStringList out;
+      for (const QAction* a : actions)
+        out << (a->isSeparator()
+                    ? QStringLiteral("-")
+                    : a->text() +
+                          (a->shortcut().isEmpty() ? QString() : "\t" + a->shortcut().toString()));
+      return out;
+    };
+    const QList<QAction*> menus = f.frame->menuBar()->actions();
+    QCOMPARE(entries(menus), (QStringList{"新建(&N)", "查看(&V)", "精彩推荐(&R)", "帮助(&H)"}));
+    QCOMPARE(entries(menus[0]->menu()->actions()),
+             (QStringList{"添加频道(&C)\tF5", "新增频道组(&F)\tF6", "导入OPML(&I)...",
+                          "导出OPML(&E)...", "-", "退出(&X)"}));
+    QCOMPARE(entries(menus[1]->menu()->actions()),
+             (QStringList{"全部更新(&U)", "频道属性(&A)...", "删除(&D)", "搜索(&F)\tF3", "-",
+                          "全部标记为已读(&K)", "下一条未读(&N)", "只显示未读(&W)", "-",
+                          "排序方式(&B)", "-", "工具栏(&T)", "状态栏(&S)"}));
+    QCOMPARE(entries(menus[3]->menu()->actions()),
+             (QStringList{"帮助(&P)", "关于砾舟RSS阅读器(&A)..."}));
+    auto* toolBar = f.frame->findChild<QToolBar*>(QStringLiteral("toolbar59392"));
+    QVERIFY(toolBar);
+    QList<int> buttons;
+    for (const QAction* a : toolBar->actions())
+      buttons << (a->isSeparator() ? 0 : a->data().toInt());
+    QCOMPARE(buttons, (QList<int>{cmd::kAddChannel, cmd::kNewGroup, cmd::kRecommend, 0,
+                                  cmd::kUpdateAll, cmd::kToggleSearch, cmd::kDelete,
+                                  cmd::kChannelProperties, 0, cmd::kSettings, cmd::kHelp}));
+
+    // Ctrl+N, Ctrl+O and Ctrl+S are taken by the accelerator table and do nothing.
+    f.frame->activateWindow();
+    for (const Qt::Key key : {Qt::Key_N, Qt::Key_O, Qt::Key_S}) {
+      QTest::keyClick(f.frame.get(), key, Qt::ControlModifier);
+      QCOMPARE(QApplication::activeModalWidget(), nullptr);
+      QCOMPARE(f.Tree()->topLevelItemCount(), 0);
+      QVERIFY(f.messages.texts.isEmpty());
+    }
   }
 
   // 1125 marks the channel's node when its group is open and the group's node when it is
@@ -278,28 +328,31 @@ class MainFrameTest : public QObject {
                              3000);
   }
 
-  // Closing while a worker runs: the worker finishes its channel (its messages still arrive),
-  // then the counts it reported, the settings and the geometry are all written.
-  void closeWaitsForWorkersAndSavesEverything() {
+  // Closing while a worker runs: the download under way is cancelled, however slow its server,
+  // and that channel stays as it was; the counts of the channel merged before, the settings and
+  // the geometry are all written.
+  void closeCancelsTheDownloadsAndSavesEverything() {
     HttpTestServer server;
-    HttpTestServer::Response slow = Answer(200, Feed(4));
-    slow.delayMs = 500;
-    server.Serve("/a.xml", slow);
-    server.Serve("/b.xml", slow);
+    server.Serve("/a.xml", Answer(200, Feed(4)));
+    HttpTestServer::Response silent;
+    silent.stall = true;  // never answers while the reader waits
+    server.Serve("/b.xml", silent);
     Fixture f;
     f.WriteTree(server.Url("/a.xml"), server.Url("/b.xml"));
     f.Create();
     f.frame->Action(cmd::kUpdateAll)->trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(server.Hits("/a.xml") > 0, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(f.Tree()->NodeOf(0)->text(0).endsWith(QStringLiteral("(4/4)")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(server.Hits("/b.xml") > 0, 10000);
 
-    f.frame->SaveAndClose();
+    f.frame->Action(cmd::kAppExit)->trigger();  // 退出
     QVERIFY(!f.frame->Updates().AnyBusy());
     QVERIFY(!f.frame->isVisible());
     const ChannelTree tree = LoadChannelTree(ChannelTreePath());
     QCOMPARE(int(tree.entries.size()), 4);
-    QCOMPARE(tree.entries[0].nAllNewsNum, 4);  // the channel being fetched was finished
+    QCOMPARE(tree.entries[0].nAllNewsNum, 4);
     QCOMPARE(tree.entries[0].nUnReadNewsNum, 4);
-    QVERIFY(FileExists(DataFilePath(server.Url("/a.xml"))));
+    QCOMPARE(tree.entries[1].nAllNewsNum, 0);  // cancelled: as it was
+    QVERIFY(!FileExists(DataFilePath(server.Url("/b.xml"))));
     QCOMPARE(f.profile.values["Frame/RightSP"], 200);
     QCOMPARE(f.profile.values["Frame/LeftSP"], 150);
     QCOMPARE(f.profile.values["Frame/Col1"], 450);

@@ -96,16 +96,21 @@ class MainFrameTrayTest : public QObject {
     QVERIFY(!f.frame->TrayIcon().IsShown());
   }
 
-  // Only the user's minimise hides the window; a start with a saved minimised placement does not.
-  void startingMinimisedStaysOnTheTaskbar() {
-    Fixture f(true, false);
-    FramePlacement placement;
-    placement.showCommand = 2;
-    f.frame->ShowWithPlacement(placement);
-    QCoreApplication::processEvents();
-    QVERIFY(f.frame->isMinimized());
-    QVERIFY(!f.frame->isHidden());
-    QVERIFY(!f.frame->TrayIcon().IsShown());
+  // A start with a saved minimised placement never leaves the user without a window: behind
+  // the tray icon where a notification area holds it, shown normally where none does.
+  void startingMinimisedStaysWithinReach() {
+    for (const bool tray : {true, false}) {
+      Fixture f(true, false);
+      f.trayThere = tray;
+      FramePlacement placement;
+      placement.showCommand = 2;
+      f.frame->ShowWithPlacement(placement);
+      QCoreApplication::processEvents();
+      QCOMPARE(f.frame->IsHiddenInTray(), tray);
+      QCOMPARE(f.frame->TrayIcon().IsShown(), tray);
+      QCOMPARE(f.frame->isVisible(), !tray);
+      QVERIFY(!f.frame->isMinimized() || tray);
+    }
   }
 
   void otherMouseMessagesOfTheIconDoNothing() {
@@ -132,12 +137,22 @@ class MainFrameTrayTest : public QObject {
     QVERIFY(!f.frame->TrayIcon().IsShown());
   }
 
-  void exitFromTheTrayWhileHiddenCloses() {
-    Fixture f;
-    f.Minimise();
-    QSignalSpy closed(f.frame.get(), &CMainFrame::closed);
-    f.frame->Action(cmd::kAppExit)->trigger();
-    QCOMPARE(closed.size(), 1);
+  // 退出 from the tray menu while hidden saves what closing the shown window saves: the state
+  // the window had before it went to the tray.
+  void exitFromTheTrayWhileHiddenSavesTheShownState() {
+    for (const bool maximised : {true, false}) {
+      Fixture f(true, false);
+      FramePlacement placement;
+      placement.showCommand = maximised ? 3 : 1;
+      f.frame->ShowWithPlacement(placement);
+      QCoreApplication::processEvents();
+      f.Minimise();
+      QVERIFY(f.frame->IsHiddenInTray());
+      QSignalSpy closed(f.frame.get(), &CMainFrame::closed);
+      f.frame->Action(cmd::kAppExit)->trigger();
+      QCOMPARE(closed.size(), 1);
+      QCOMPARE(f.profile.values["Frame/Status"], maximised ? 3 : 1);
+    }
   }
 
   void trayGoingAwayBringsTheHiddenWindowBack() {

@@ -137,6 +137,15 @@ class NewsTipStateTest : public QObject {
     QVERIFY(f.Running(NewsTipTimers::kRotation));
   }
 
+  // A name or title holding bidirectional controls cannot pose as another in the pop-up.
+  void bidirectionalControlsAreNotShown() {
+    Fixture f;
+    f.entries[0].strName = Cp("要\u202E闻");
+    f.state.AddNews({Item("live\u202Egpj.exe", "http://news.example/1")}, 0);
+    QCOMPARE(f.state.CountLine(), QStringLiteral("\"要闻\"有1条新消息,共有1条新消息。"));
+    QCOMPARE(f.state.TitleLine(), QStringLiteral("livegpj.exe"));
+  }
+
   // One notice, NewsTime 2: the close check starts at the first rotation tick (2 s), the fade at
   // the first close-check tick (5 s), 10 lower every half second, gone 13 s after it began.
   void oneNoticeTimeline_data() {
@@ -289,7 +298,8 @@ class NewsTipStateTest : public QObject {
         << "http://a.example/1" << 11 << 1 << 1 << 1 << 0;
     QTest::newRow("same link, same channel") << "http://a.example/1" << 11 << 0 << 1 << 1 << 0;
     QTest::newRow("same hash, other link") << "http://a.example/2" << 11 << 1 << 2 << 1 << 1;
-    QTest::newRow("same link, other hash") << "http://a.example/1" << 12 << 1 << 2 << 1 << 1;
+    // One item whatever its stored hash says (store/item_identity.h).
+    QTest::newRow("same link, other hash") << "http://a.example/1" << 12 << 1 << 1 << 1 << 0;
     QTest::newRow("link differing in case") << "http://A.example/1" << 11 << 1 << 2 << 1 << 1;
   }
   void deduplicationAcrossChannels() {
@@ -302,6 +312,14 @@ class NewsTipStateTest : public QObject {
     QTEST(static_cast<int>(f.state.Tips().size()), "tips");
     QTEST(f.entries[0].nNewNewsNum, "count0");
     QTEST(f.entries[1].nNewNewsNum, "count1");
+  }
+
+  // Items without a link (a status feed's guid-only posts) are told apart, not taken as one.
+  void itemsWithoutALinkAreEachAnnounced() {
+    Fixture f;
+    f.state.AddNews({Item("一", ""), Item("二", "")}, 0);
+    QCOMPARE(static_cast<int>(f.state.Tips().size()), 2);
+    QCOMPARE(f.entries[0].nNewNewsNum, 2);
   }
 
   void itemsRepeatedInOneBatchCountOnce() {

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include <cstdio>
+
 #include <QAction>
 #include <QApplication>
 #include <QHeaderView>
@@ -17,15 +19,18 @@
 #include <QUrl>
 
 #include "chrome/message_box.h"
+#include "platform/atomic_file.h"
 #include "platform/code_page.h"
 #include "platform/command_ids.h"
 #include "platform/paths.h"
 #include "platform/qt_text.h"
 #include "shell/item_page.h"
 #include "shell/main_frame.h"
+#include "shell/reading_fixture.h"
 #include "store/channel_tree.h"
 #include "store/data_file_lock.h"
 #include "store/data_file_name.h"
+#include "store/read_flag_save.h"
 #include "support/env_guard.h"
 #include "support/http_test_server.h"
 #include "support/memory_profile.h"
@@ -35,187 +40,27 @@
 #include "views/sort_header_view.h"
 #include "views/tree_view_ex.h"
 
-namespace {
-
-std::string Cp(const char* utf8) { return Utf8ToAnsi(utf8, true); }
-
-class SilentMessageBox : public MessageBox {
- public:
-  Answer Show(QWidget*, const QString& text, Icon, Buttons, Answer defaultAnswer) override {
-    texts << text;
-    return defaultAnswer;
-  }
-  QStringList texts;
-};
-
-// Records what the frame asks of a browser.
-class FakeBrowser : public BrowserView {
- public:
-  void NavigateUrl(const QString& url) override { urls << url; }
-  void ActivateWindow() override { ++activations; }
-  QStringList urls;
-  int activations = 0;
-};
-
-RssItem Item(const char* title, const char* date, const char* link, int read,
-             const char* description = "", const char* author = "", const char* comments = "") {
-  RssItem item;
-  item.m_strTitle = Cp(title);
-  item.m_strPubDate = date;
-  item.m_strLink = link;
-  item.m_bRead = read;
-  item.m_strDescription = Cp(description);
-  item.m_strAuthor = Cp(author);
-  item.m_strComments = comments;
-  return item;
-}
-
-// Channel 要闻: five items, newest first 1, 2, 0, 3, 4; only 0 is read.
-std::vector<RssItem> NewsItems() {
-  return {Item("旧闻", "Mon, 01 Jan 2024 08:00:00 GMT", "http://example.com/0", 1, "<b>旧</b>"),
-          Item("AUTHOR TIME", "Wed, 03 Jan 2024 08:00:00 GMT", "http://example.com/1", 0,
-               "<p>正文</p>", "张三", "http://example.com/c/1"),
-          Item("无摘要", "Tue, 02 Jan 2024 08:00:00 GMT", "http://example.com/2", 0),
-          Item("脚本", "Sat, 30 Dec 2023 08:00:00 GMT", "javascript:alert(1)", 0),
-          Item("本地", "Fri, 29 Dec 2023 08:00:00 GMT", "file:///etc/passwd", 0)};
-}
-
-// Channel 科技: five unread items b0 .. b4, b0 the newest, so rows 0 .. 4 hold b0 .. b4.
-std::vector<RssItem> TechItems() {
-  std::vector<RssItem> items;
-  for (int i = 0; i < 5; ++i) {
-    const std::string date = "0" + std::to_string(9 - i) + " Jan 2024 08:00:00 GMT";
-    const std::string link = "http://example.com/b/" + std::to_string(i);
-    items.push_back(Item(("b" + std::to_string(i)).c_str(), date.c_str(), link.c_str(), 0));
-  }
-  return items;
-}
-
-std::string MakeRuntimeDir(const TempDir& dir) {
-  const std::string path = dir.Path() + "run";
-  mkdir(path.c_str(), 0700);
-  return path;
-}
-
-// Waits for `condition` without delivering any event, so the workers' messages stay queued.
-template <typename Condition>
-bool WaitWithoutEvents(Condition condition) {
-  for (int i = 0; i < 2000; ++i) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
-
-}  // namespace
+using namespace reading_fixture;
 
 class ReadingTest : public QObject {
   Q_OBJECT
 
-  // A state folder, a private page folder, a profile and two recording browsers of its own.
-  // The tree: 新闻 (open) with 要闻 (0) and 科技 (1); 书架 (open) with 图书 (2), whose feed
-  // names 墨沃图书 as its publisher.
-  struct Fixture {
-    TempDir dir;
-    EnvGuard home{"GLEANPOST_HOME", dir.Path()};
-    EnvGuard runtime{"XDG_RUNTIME_DIR", MakeRuntimeDir(dir)};
-    TzGuard tz{"UTC"};
-    MemoryProfile profile;
-    AppSettings settings;
-    SilentMessageBox messages;
-    FakeBrowser pane;
-    FakeBrowser window;
-    std::unique_ptr<CMainFrame> frame;
-    std::string news = "http://127.0.0.1:9/news.xml";
-    std::string tech = "http://127.0.0.1:9/tech.xml";
-    std::string books = "http://127.0.0.1:9/books.xml";
+  using Fixture = ReadingFixture;
 
-    Fixture() { profile.values["Config/UpdateAll"] = 0; }
-
-    void WriteDoc(const std::string& url, const std::vector<RssItem>& items,
-                  const std::string& webMaster = std::string()) {
-      CRssDoc doc;
-      doc.m_strUrl = url;
-      doc.m_info.m_strWebMaster = webMaster;
-      for (const RssItem& item : items)
-        doc.AddItem(item);
-      QVERIFY(doc.Save().empty());
-    }
-    void WriteChannels() {
-      EnsureDirectory(GetDataDir());
-      ChannelTree tree;
-      ChannelTreeNode& group = tree.AddGroup(Cp("新闻"), true);
-      ChannelEntry entry;
-      entry.strName = Cp("要闻");
-      entry.strLink = news;
-      tree.AddChannel(entry, &group);
-      entry.strName = Cp("科技");
-      entry.strLink = tech;
-      tree.AddChannel(entry, &group);
-      ChannelTreeNode& shelf = tree.AddGroup(Cp("书架"), true);
-      entry.strName = Cp("图书");
-      entry.strLink = books;
-      tree.AddChannel(entry, &shelf);
-      QVERIFY(SaveChannelTree(tree, ChannelTreePath()));
-      WriteDoc(news, NewsItems());
-      WriteDoc(tech, TechItems());
-      WriteDoc(books,
-               {Item("c0", "01 Jan 2024 08:00:00 GMT", "http://example.com/c0", 0),
-                Item("c1", "03 Jan 2024 08:00:00 GMT", "http://example.com/c1", 0),
-                Item("c2", "02 Jan 2024 08:00:00 GMT", "http://example.com/c2", 0)},
-               Cp("墨沃图书"));
-    }
-    void Create() {
-      frame = std::make_unique<CMainFrame>(settings, profile, messages);
-      frame->LoadFrameState();
-      QVERIFY(frame->Create());
-      frame->SetBrowsers(&pane, &window);
-      frame->show();
-    }
-    void CreateWithChannels() {
-      WriteChannels();
-      Create();
-    }
-
-    CTreeViewEx* Tree() { return frame->GetTreeView(); }
-    CGleanpostView* List() { return frame->GetListView(); }
-    void SelectChannel(int index) { Tree()->setCurrentItem(Tree()->NodeOf(index)); }
-    QString Label(int index) { return Tree()->NodeOf(index)->text(0); }
-    QString Status() { return frame->findChild<QLabel*>(QStringLiteral("statusText"))->text(); }
-    int RowOf(int position) {
-      for (int row = 0; row < List()->RowCount(); ++row)
-        if (List()->RowData(row) == CGleanpostView::CurrentDocumentRowData(position)) return row;
-      return -1;
-    }
-    QStringList Titles() {
-      QStringList titles;
-      for (int row = 0; row < List()->RowCount(); ++row)
-        titles << ToQString(List()->RowText(row, 1));
-      return titles;
-    }
-    CRssDoc Stored(const std::string& url) {
-      CRssDoc doc;
-      doc.ReadDataFile(DataFilePath(url));
-      return doc;
-    }
-    bool Checked(int command) { return frame->Action(command)->isChecked(); }
-    std::string PagePath() { return GetPrivateTempDir() + kItemPageFileName; }
-  };
-
-  // The page of 要闻's item 1 ("AUTHOR TIME" by 张三), as it must be byte for byte.
+  // The page of 要闻's item 1 (titled "AUTHOR TIME", by 张三), as it must be byte for byte.
   static std::string ExpectedPageOfItem1() {
-    const std::string heading = "张三 2024/01/03 08:00";
+    const std::string title = "AUTHOR TIME";
     std::string page =
-        "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">"
-        "<title>" +
-        heading +
+        "<html><head><base href=\"http://127.0.0.1:9/news.xml\"><meta http-equiv=\"Content-Type\" "
+        "content=\"text/html; charset=gb2312\"><title>" +
+        title +
         "</title><style type=\"text/css\">body,td,p,li,select,input {font-size:12px}.f16 "
         "{font-size: 16px;color: 144CA8;font-weight: bold;line-height: 28px;}.a01 {font-size: "
         "12px;color: 909090;}.f14 {font-size: 14px;line-height: 18px;}</style></head>"
         "<body bgcolor=\"EFF3F7\" leftmargin=0 topmargin=0 marginwidth=0 marginheight=0><center>"
         "<table width=\"100%\" border=\"0\" cellspacing=\"0\" cellpadding=\"10\"><tr><td>"
         "<p><span class=\"f16\">" +
-        heading + "<br></span> <span class=\"a01\"> \u30002024/01/03 08:00 张三</span><br>" +
+        title + "<br></span> <span class=\"a01\"> \u30002024/01/03 08:00 张三</span><br>" +
         "<span class=\"a01\">" + std::string(76, '-') + "<br></span>" +
         "<span class=\"f14\" id=zoom><p>正文</p></span></p>"
         "<p>【<a href=\"http://example.com/1\">详细内容</a>】【<a "
@@ -228,56 +73,8 @@ class ReadingTest : public QObject {
     QCOMPARE(int(ItemPageTemplate().size()), 809);
     QCOMPARE(ToQString(ItemPageTemplate()).size(), 802);
     const RssItem item = NewsItems()[1];
-    QCOMPARE(RenderItemPage(item, "2024/01/03 08:00"), ExpectedPageOfItem1());
-  }
-
-  // Each word is replaced in the text built so far, in the order TITLE, DESCRIPTION, LINK,
-  // TIME, AUTHOR, COMMENTS.
-  void itemPageReplacements_data() {
-    QTest::addColumn<QString>("title");
-    QTest::addColumn<QString>("description");
-    QTest::addColumn<QString>("comments");
-    QTest::addColumn<QStringList>("present");
-    QTest::addColumn<QStringList>("absent");
-    QTest::newRow("title of the words AUTHOR and TIME")
-        << "AUTHOR TIME"
-        << "d"
-        << ""
-        << QStringList{"<title>张三 2024/01/03 08:00</title>",
-                       "<span class=\"f16\">张三 2024/01/03 08:00<br>", "详细内容</a>】</p>"}
-        << QStringList{"AUTHOR", "TIME", "评论"};
-    QTest::newRow("with comments")
-        << "t"
-        << "d"
-        << "http://example.com/c/9"
-        << QStringList{"详细内容</a>】【<a href=\"http://example.com/c/9\">评论</a>】</p>"}
-        << QStringList{"COMMENTS"};
-    QTest::newRow("title naming the description")
-        << "DESCRIPTION"
-        << "<i>摘要</i>"
-        << "" << QStringList{"<title><i>摘要</i></title>"} << QStringList{"DESCRIPTION"};
-    QTest::newRow("description naming the link")
-        << "t"
-        << "见 LINK"
-        << "" << QStringList{"id=zoom>见 http://example.com/x</span>"} << QStringList{"LINK"};
-  }
-  void itemPageReplacements() {
-    QFETCH(QString, title);
-    QFETCH(QString, description);
-    QFETCH(QString, comments);
-    QFETCH(QStringList, present);
-    QFETCH(QStringList, absent);
-    RssItem item;
-    item.m_strTitle = FromQString(title);
-    item.m_strDescription = FromQString(description);
-    item.m_strComments = FromQString(comments);
-    item.m_strLink = "http://example.com/x";
-    item.m_strAuthor = Cp("张三");
-    const QString page = ToQString(RenderItemPage(item, "2024/01/03 08:00"));
-    for (const QString& text : present)
-      QVERIFY2(page.contains(text), qPrintable(text));
-    for (const QString& text : absent)
-      QVERIFY2(!page.contains(text), qPrintable(text));
+    QCOMPARE(RenderItemPage(item, "2024/01/03 08:00", "http://127.0.0.1:9/news.xml"),
+             ExpectedPageOfItem1());
   }
 
   // What the item pane is sent to, by reading mode, description and link.
@@ -289,8 +86,10 @@ class ReadingTest : public QObject {
     QTest::newRow("summary page") << 0 << 1 << true << "page";
     QTest::newRow("no summary: the link") << 0 << 2 << false << "http://example.com/2";
     QTest::newRow("ReadType 1: the link") << 1 << 1 << false << "http://example.com/1";
-    QTest::newRow("javascript link is not opened") << 0 << 3 << false << "";
-    QTest::newRow("file link is not opened") << 1 << 4 << false << "";
+    // A link that is no web page is not opened: the item's own page shows its title instead
+    // of leaving the previous item's page.
+    QTest::newRow("javascript link is not opened") << 0 << 3 << true << "page";
+    QTest::newRow("file link is not opened") << 1 << 4 << true << "page";
   }
   void selectingAnItemShowsIt() {
     QFETCH(int, readType);
@@ -303,7 +102,7 @@ class ReadingTest : public QObject {
     f.SelectChannel(0);
     f.List()->SelectRow(f.RowOf(position));
     QCOMPARE(FileExists(f.PagePath()), page);
-    if (page) QCOMPARE(ReadFileBytes(f.PagePath()), ExpectedPageOfItem1());
+    if (page && position == 1) QCOMPARE(ReadFileBytes(f.PagePath()), ExpectedPageOfItem1());
     const QStringList expected =
         url.isEmpty() ? QStringList()
         : url == "page"
@@ -358,6 +157,101 @@ class ReadingTest : public QObject {
     f.List()->SelectRow(2);
     QCOMPARE(f.pane.urls.size(), 1);
     QCOMPARE(f.Stored(f.books).GetUnreadCount(), 3);
+  }
+
+  // A search row reads an item of the channel the window shows: neither a worker's start (which
+  // saves the shown document) nor the close turns the flag back with the window's stale copy.
+  void aFlagSetFromASearchRowOfTheShownChannelStays() {
+    Fixture f;
+    f.CreateWithChannels();
+    f.SelectChannel(1);
+    f.List()->Clear();
+    ListRow row;
+    row.image = 1;
+    row.data = (1u << 16) | 3u;  // 科技, item b3, shown with a stale unread flag
+    f.List()->AddRow(row);
+    f.List()->SelectRow(0);
+    QCOMPARE(f.Stored(f.tech).GetItem(3).m_bRead, 1);
+    QCOMPARE(f.frame->m_curDoc.GetItem(3).m_bRead, 0);
+
+    f.frame->OnTimer(kUpdateTimerId);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.frame->Updates().AnyBusy(), 10000);
+    QCOMPARE(f.Stored(f.tech).GetItem(3).m_bRead, 1);
+    f.frame->close();
+    QCOMPARE(f.Stored(f.tech).GetItem(3).m_bRead, 1);
+  }
+
+  // A data file that does not read whole (damaged magic, cut short) is listed as far as it
+  // reads, the status bar says so, and no save of the window writes over it: not reading an
+  // item, not a worker's start, not the close.
+  void aDataFileThatDoesNotReadWholeIsNeverSavedOver_data() {
+    QTest::addColumn<int>("damage");
+    QTest::newRow("magic") << 0;
+    QTest::newRow("truncated") << 1;
+  }
+  void aDataFileThatDoesNotReadWholeIsNeverSavedOver() {
+    QFETCH(int, damage);
+    Fixture f;
+    f.WriteChannels();
+    const std::string path = DataFilePath(f.tech);
+    std::string bytes = ReadFileBytes(path);
+    if (damage == 0) {
+      bytes[3] = 'X';
+    } else {
+      bytes.resize(bytes.size() - 20);
+    }
+    QVERIFY(WriteFileAtomically(path, bytes));
+    f.Create();
+    f.SelectChannel(1);
+    QCOMPARE(f.Status(), QStringLiteral("读取文件失败！"));
+    if (f.List()->RowCount() > 0) f.List()->SelectRow(0);
+    f.frame->OnTimer(kUpdateTimerId);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.frame->Updates().AnyBusy(), 10000);
+    f.SelectChannel(0);
+    f.SelectChannel(1);
+    f.frame->close();
+    QCOMPARE(ReadFileBytes(path), bytes);
+  }
+
+  // The labels follow the data files, not config.xml's counts: at start for files changed since
+  // config.xml was written (the tool ran while no reader did), and at the close for files the
+  // tool changed while this reader ran, so the close never writes their old counts back.
+  void countsFollowTheDataFiles() {
+    Fixture f;
+    f.WriteChannels();  // config.xml says (0/0) everywhere; the files were written after it
+    f.Create();
+    QCOMPARE(f.Label(0), QStringLiteral("要闻(4/5)"));
+    QCOMPARE(f.Label(1), QStringLiteral("科技(5/5)"));
+
+    QCOMPARE(MarkStoredChannelRead(f.tech),
+             std::string());  // as gleanpost-cli mark-read does meanwhile
+    f.frame->close();
+    const ChannelTree saved = LoadChannelTree(ChannelTreePath());
+    QCOMPARE(saved.entries[1].nUnReadNewsNum, 0);
+    QCOMPARE(saved.entries[1].nAllNewsNum, 5);
+    QCOMPARE(saved.entries[0].nUnReadNewsNum, 4);
+  }
+
+  // The status text follows the list: a channel selected with nothing stored says (0/0) until
+  // its background fetch fills the list, then what the list holds; a rename of the shown
+  // channel reaches it too.
+  void theStatusTextFollowsTheListAndTheName() {
+    HttpTestServer server;
+    HttpTestServer::Response response;
+    response.body = NumberedFeed(4);
+    server.Serve("/fresh.xml", response);
+    Fixture f;
+    f.tech = server.Url("/fresh.xml");
+    f.WriteChannels();
+    QVERIFY(std::remove(DataFilePath(f.tech).c_str()) == 0);  // just imported: nothing stored
+    f.Create();
+    f.SelectChannel(1);
+    QCOMPARE(f.Status(), QStringLiteral("频道\"科技\"共有0条新闻，其中0条未读"));
+    QTRY_COMPARE_WITH_TIMEOUT(f.List()->RowCount(), 4, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.Status(), QStringLiteral("频道\"科技\"共有4条新闻，其中4条未读"),
+                              10000);
+    QVERIFY(f.Tree()->EndRename(f.Tree()->NodeOf(1), QStringLiteral("数码")));
+    QCOMPARE(f.Status(), QStringLiteral("频道\"数码\"共有4条新闻，其中4条未读"));
   }
 
   void choosingChannelsAndGroups() {
@@ -481,6 +375,27 @@ class ReadingTest : public QObject {
     QVERIFY(f.Checked(cmd::kSortAsc));
   }
 
+  // The time column sorts by the moment to the second, then in the feed's own order; a date
+  // that is no date sorts by when its item was fetched and shows as the feed wrote it.
+  void timeColumnSortsByTheMomentThenTheFeedsOrder() {
+    Fixture f;
+    f.CreateWithChannels();
+    std::vector<RssItem> items = {
+        Item("a", "Mon, 01 Jan 2024 08:00:10 GMT", "http://example.com/a", 0),
+        Item("b", "Mon, 01 Jan 2024 08:00:50 GMT", "http://example.com/b", 0),
+        Item("c", "Mon, 01 Jan 2024 03:00:50 EST", "http://example.com/c", 0),  // b's second
+        Item("d", "nonsense", "http://example.com/d", 0),
+        Item("e", "Mon, 01 Jan 2024 07:59:00 GMT", "http://example.com/e", 0)};
+    items[3].m_tFetched = 1704096030;  // 2024-01-01 08:00:30 UTC
+    f.WriteDoc(f.tech, items);
+    f.SelectChannel(1);
+    QVERIFY(f.Checked(cmd::kSortByTime) && f.Checked(cmd::kSortDesc));
+    QCOMPARE(f.Titles(), (QStringList{"b", "c", "d", "a", "e"}));
+    f.frame->Action(cmd::kSortAsc)->trigger();
+    QCOMPARE(f.Titles(), (QStringList{"e", "a", "d", "b", "c"}));
+    QCOMPARE(ToQString(f.List()->RowText(2, 2)), QStringLiteral("nonsense"));
+  }
+
   // A stored column out of 0 .. 3 leaves the rows in document order without arrows or marks.
   void storedSortColumnOutOfRange_data() {
     QTest::addColumn<int>("column");
@@ -563,32 +478,11 @@ class ReadingTest : public QObject {
   void readFlagSetWhileAWorkerMergesSurvives() {
     HttpTestServer server;
     Fixture f;
-    f.news = server.Url("/news.xml");
-    std::string feed = "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>n</title>";
-    for (int i = 0; i < 5; ++i)
-      feed += "<item><title>i" + std::to_string(i) + "</title><link>http://example.com/" +
-              std::to_string(i) + "</link></item>";
-    HttpTestServer::Response response;
-    response.body = feed + "</channel></rss>";
-    server.Serve("/news.xml", response);
-    f.WriteChannels();
-    std::vector<RssItem> stored = NewsItems();
-    stored.resize(3);
-    f.WriteDoc(f.news, stored);
+    ServeNewsWithTwoMore(f, server);
     f.Create();
     f.SelectChannel(0);
     QCOMPARE(f.List()->RowCount(), 3);
-
-    {
-      // The worker downloads, then waits here for the file; its first message has marked the
-      // channel as being updated.
-      DataFileLock hold(DataFilePath(f.news));
-      f.frame->Action(cmd::kUpdateChannel)->trigger();
-      QTRY_VERIFY_WITH_TIMEOUT(server.Hits("/news.xml") == 1, 10000);
-      QTRY_COMPARE_WITH_TIMEOUT(CTreeViewEx::NodeImage(f.Tree()->NodeOf(0)), 3, 10000);
-    }
-    // ... then, with no message delivered, it merges, writes and waits to tell the window.
-    QVERIFY(WaitWithoutEvents([&] { return f.Stored(f.news).GetItemCount() == 5; }));
+    MergeBehindTheWindow(f, server);
     f.List()->SelectRow(f.RowOf(1));
     QCOMPARE(f.Stored(f.news).GetItemCount(), 5);
     QCOMPARE(f.Stored(f.news).GetItem(1).m_bRead, 1);

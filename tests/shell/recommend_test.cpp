@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
@@ -216,6 +217,39 @@ class RecommendTest : public QObject {
     QVERIFY(f.frame->shown.isEmpty());
   }
 
+  // A menu file far larger than a menu (a 100 MB one was left in a state folder) is not read at
+  // all: the menu keeps its placeholder and the status bar says why. The window never waits for
+  // the file: it is up, with the placeholder, before the file has been read.
+  void AMenuFileOverTheBoundIsIgnoredAndSaidSo_data() {
+    QTest::addColumn<int>("padding");
+    QTest::addColumn<bool>("read");
+    QTest::newRow("just under 1 MB") << int(kMaxMenuFileBytes) - 200 << true;
+    QTest::newRow("past 1 MB") << int(kMaxMenuFileBytes) << false;
+  }
+  void AMenuFileOverTheBoundIsIgnoredAndSaidSo() {
+    QFETCH(int, padding);
+    QFETCH(bool, read);
+    Fixture f;
+    const std::string menu = NumberedMenu(3);
+    WriteFileBytes(f.MenuPath(), menu.substr(0, menu.size() - 7) + "<!--" +
+                                     std::string(static_cast<size_t>(padding) - menu.size(), 'x') +
+                                     "--></menu>");
+    f.frame = std::make_unique<RecordingFrame>(f.settings, f.profile, f.messages);
+    QVERIFY(f.frame->Create());
+    QCOMPARE(f.frame->RecommendMenuBarPopup()->menuAction()->data().toInt(),
+             cmd::kRecommendPlaceholder);
+    f.frame->WaitRecommendRefresh();
+    const QString status = f.frame->findChild<QLabel*>(QStringLiteral("statusText"))->text();
+    if (read) {
+      QVERIFY(FindEntry(f.frame->RecommendMenuBarPopup(), QStringLiteral("n2")));
+      QCOMPARE(status, QStringLiteral("就绪"));
+    } else {
+      QCOMPARE(f.frame->RecommendMenuBarPopup()->menuAction()->data().toInt(),
+               cmd::kRecommendPlaceholder);
+      QCOMPARE(status, QStringLiteral("推荐频道菜单文件 menu.xml 超过 1 MB，没有读入。"));
+    }
+  }
+
   void OnlyWebAddressesAreOpened() {
     Fixture f;
     WriteFileBytes(f.MenuPath(), MenuXml("<item name=\"file\" url=\"file:///etc/passwd\"/>"
@@ -233,7 +267,9 @@ class RecommendTest : public QObject {
     WriteFileBytes(f.MenuPath(), NumberedMenu(60));  // 120 numbers a build
     f.Start({});
     f.frame->RebuildRecommendMenu(false);  // 32920 ... 33039
+    f.frame->WaitRecommendRefresh();
     f.frame->RebuildRecommendMenu(false);  // 33040 ... 33159
+    f.frame->WaitRecommendRefresh();
     QAction* plain = FindEntry(f.frame->RecommendMenuBarPopup(), QStringLiteral("n0"));
     QCOMPARE(plain->data().toInt(), 33040);
     plain->trigger();

@@ -4,6 +4,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <future>
+#include <string>
+
 #include <QDir>
 #include <QProcess>
 #include <QSignalSpy>
@@ -19,7 +23,7 @@ class SingleInstanceTest : public QObject {
   void secondProcessHandsOverAndEnds() {
     TempDir home;
     SingleInstance first(QString::fromStdString(home.Path()));
-    QVERIFY(first.Claim(1124, 0, 514));
+    QCOMPARE(first.Claim(1124, 0, 514), InstanceClaim::kFirst);
     QSignalSpy received(&first, &SingleInstance::messageReceived);
 
     QProcess second;
@@ -40,9 +44,9 @@ class SingleInstanceTest : public QObject {
   void otherStateFolderIsAnotherInstance() {
     TempDir a, b;
     SingleInstance first(QString::fromStdString(a.Path()));
-    QVERIFY(first.Claim(1124, 0, 514));
+    QCOMPARE(first.Claim(1124, 0, 514), InstanceClaim::kFirst);
     SingleInstance other(QString::fromStdString(b.Path()));
-    QVERIFY(other.Claim(1124, 0, 514));
+    QCOMPARE(other.Claim(1124, 0, 514), InstanceClaim::kFirst);
     QVERIFY(SingleInstance::ServerName(QString::fromStdString(a.Path())) !=
             SingleInstance::ServerName(QString::fromStdString(b.Path())));
   }
@@ -61,7 +65,34 @@ class SingleInstanceTest : public QObject {
     close(fd);  // bound, never listened, file left: as after a kill -9
 
     SingleInstance next(QString::fromStdString(home.Path()));
-    QVERIFY(next.Claim(1124, 0, 514));
+    QCOMPARE(next.Claim(1124, 0, 514), InstanceClaim::kFirst);
+  }
+
+  // A reader of another session (another runtime folder or display) takes no message from this
+  // one: its window would come up where this user is not looking. The later start is told.
+  void aReaderOfAnotherSessionTakesNothing() {
+    TempDir home, runtimeA, runtimeB;
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtimeA.Path()));
+    SingleInstance first(QString::fromStdString(home.Path()));
+    QCOMPARE(first.Claim(1124, 0, 514), InstanceClaim::kFirst);
+    QSignalSpy received(&first, &SingleInstance::messageReceived);
+
+    for (const std::string& runtime : {runtimeB.Path(), runtimeA.Path()}) {
+      qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime));
+      // The later start asks from a thread of its own, so that the first can answer here.
+      auto later = std::async(std::launch::async, [&] {
+        SingleInstance second(QString::fromStdString(home.Path()));
+        return second.Claim(1124, 0, 514);
+      });
+      QTRY_VERIFY_WITH_TIMEOUT(later.wait_for(std::chrono::seconds(0)) == std::future_status::ready,
+                               10000);
+      const bool sameSession = runtime == runtimeA.Path();
+      QCOMPARE(later.get(),
+               sameSession ? InstanceClaim::kHandedOver : InstanceClaim::kOtherSession);
+      QCOMPARE(received.count(), sameSession ? 1 : 0);
+    }
+    qputenv("XDG_RUNTIME_DIR", saved);
   }
 };
 

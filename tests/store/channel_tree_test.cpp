@@ -112,6 +112,27 @@ TEST_F(ChannelTreeTest, EncodingChoiceIsWrittenLastAndOnlyWhenChosen) {
   EXPECT_EQ(written.find("<encoding>"), written.rfind("<encoding>"));
 }
 
+// A synced channel carries its server feed id (negative once the server lost the feed); a
+// channel of this reader only is written without the element, as before.
+TEST_F(ChannelTreeTest, SyncFeedIdIsWrittenOnlyForSyncedChannels) {
+  ChannelTree tree;
+  for (const int id : {12, -7, 0}) {
+    ChannelEntry entry;
+    entry.strLink = "http://a/" + std::to_string(id);
+    entry.nSyncFeedId = id;
+    tree.AddChannel(entry);
+  }
+  const ChannelTree back = RoundTrip(tree);
+  ASSERT_EQ(back.entries.size(), 3u);
+  EXPECT_EQ(back.entries[0].nSyncFeedId, 12);
+  EXPECT_EQ(back.entries[1].nSyncFeedId, -7);
+  EXPECT_EQ(back.entries[2].nSyncFeedId, 0);
+  const std::string written = ReadFileBytes(Path());
+  EXPECT_NE(written.find("<syncFeedId>12</syncFeedId>"), std::string::npos) << written;
+  EXPECT_NE(written.find("<syncFeedId>-7</syncFeedId>"), std::string::npos) << written;
+  EXPECT_EQ(written.find("<syncFeedId>0"), std::string::npos) << written;
+}
+
 TEST_F(ChannelTreeTest, NestedGroupsAndTopLevelChannelsKeepTheirPlaces) {
   ChannelTree tree = Read(
       Config("<channel><link>top</link></channel>"
@@ -200,10 +221,78 @@ TEST_F(ChannelTreeTest, BrokenFilesGiveWhatWasReadBeforeTheFault) {
       Read(Config("<channel><link>first</link></channel><channel><link>sec").substr(0, 105));
   ASSERT_GE(cut.entries.size(), 1u);
   EXPECT_EQ(cut.entries[0].strLink, "first");
+  // Nesting past the limit is cut there; the groups above it are read.
   std::string deep;
   for (int i = 0; i < 50000; ++i)
-    deep += "<folder>";
-  EXPECT_TRUE(Read(Config(deep)).roots.empty());
+    deep += "<folder name=\"g\">";
+  const ChannelTree tree = Read(Config("<channel><link>top</link></channel>" + deep));
+  ASSERT_EQ(tree.entries.size(), 1u);
+  ASSERT_EQ(tree.roots.size(), 2u);
+  EXPECT_EQ(tree.roots[1].name, "g");
+}
+
+// Six channels as the reader writes them, with one of the names (or the file around them)
+// spoiled the way editors, disks and other programs spoil files.
+std::string SixChannels(const std::string& third, const std::string& prolog = "") {
+  std::string body;
+  const std::string names[] = {"一", "二", third, "四", "五", "六"};
+  for (int i = 0; i < 6; ++i)
+    body += "<channel><name>" + names[i] + "</name><link>http://h/" + std::to_string(i) +
+            ".xml</link></channel>\n";
+  return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n" + prolog +
+         "<config><tree><folder name=\"组\" open=\"1\">\n" + body + "</folder></tree></config>\n";
+}
+
+TEST_F(ChannelTreeTest, DamageIsToldAndEverythingReadableIsRead) {
+  std::string deep;
+  for (int i = 0; i < 100000; ++i)
+    deep += "<x>";
+  const struct {
+    const char* what;
+    std::string bytes;
+    bool damaged;
+    size_t channels;
+    const char* thirdName;  // UTF-8; null: not checked
+  } cases[] = {
+      {"a stray '<' in a name", SixChannels("a<b"), true, 3, nullptr},
+      {"a NUL byte in a name", SixChannels(std::string("三\0三", 7)), true, 6, "三三"},
+      {"a name in GBK", SixChannels(Cp("科技博客")), false, 6, "科技博客"},
+      {"a DOCTYPE with a subset",
+       SixChannels("三", "<!DOCTYPE config [ <!ELEMENT config ANY> ]>\n"), true, 6, "三"},
+      {"an external entity",
+       SixChannels("&e;", "<!DOCTYPE config [ <!ENTITY e SYSTEM \"file:///etc/passwd\"> ]>\n"),
+       true, 6, nullptr},
+      {"nesting without end", SixChannels("三") + deep, true, 6, "三"},
+      {"bytes of no encoding", SixChannels("\xFF\xFE"), true, 6, "\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"not XML", "this is no tree", true, 0, nullptr},
+      {"another root", "<?xml version=\"1.0\"?><opml/>", true, 0, nullptr},
+      {"a DOCTYPE without a subset", SixChannels("三", "<!DOCTYPE config SYSTEM \"c.dtd\">\n"),
+       false, 6, "三"},
+      {"blank", " \n\t\n", false, 0, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFileBytes(Path(), c.bytes);
+    ChannelTreeReading reading;
+    const ChannelTree tree = LoadChannelTree(Path(), reading);
+    EXPECT_TRUE(reading.exists);
+    EXPECT_EQ(reading.damaged, c.damaged);
+    EXPECT_EQ(tree.entries.size(), c.channels);
+    if (c.thirdName && tree.entries.size() > 2) {
+      EXPECT_EQ(tree.entries[2].strName, Cp(c.thirdName));
+    }
+    // Nothing outside the file is ever read into it.
+    for (const ChannelEntry& entry : tree.entries)
+      EXPECT_EQ(entry.strName.find("root:"), std::string::npos);
+  }
+  ChannelTreeReading reading;
+  LoadChannelTree(dir_.File("missing.xml"), reading);
+  EXPECT_FALSE(reading.exists);
+  EXPECT_FALSE(reading.damaged);
+  // A folder where the file should be cannot be read, and is no empty tree to write over.
+  ASSERT_EQ(mkdir(dir_.File("folder.xml").c_str(), 0755), 0);
+  EXPECT_TRUE(LoadChannelTree(dir_.File("folder.xml"), reading).entries.empty());
+  EXPECT_TRUE(reading.damaged);
 }
 
 TEST_F(ChannelTreeTest, ReadOnlyFileIsMadeWritableAndReplaced) {

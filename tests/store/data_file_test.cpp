@@ -1,5 +1,8 @@
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "platform/code_page.h"
@@ -15,6 +18,11 @@ namespace {
 const std::string kMagicField = std::string("\x1D") + "Morv Gleanpost RssDoc Ver:1.0";
 
 std::string Cp(const char* utf8) { return Utf8ToAnsi(utf8, true); }
+
+// Where a written file's items end: its extension block begins there.
+size_t ItemsEnd(const std::string& bytes) {
+  return bytes.rfind(std::string("\x1B") + "Gleanpost item extensions 1");
+}
 
 // A state folder of its own, with its data folder, for every test.
 class DataFileTest : public ::testing::Test {
@@ -94,15 +102,33 @@ TEST_F(DataFileTest, LengthPrefixesAtTheirBoundaries) {
   }
 }
 
-TEST_F(DataFileTest, SavesAtMostTheLimitFromTheFront) {
-  CRssDoc doc = MakeDoc("http://example.com/limit", 30);
-  doc.SetMaxItems(20);
-  ASSERT_EQ(doc.Save(), "");
-  CRssDoc back;
-  ASSERT_EQ(back.ReadDataFile(DataFilePath(doc.m_strUrl)), "");
-  ASSERT_EQ(back.GetItemCount(), 20);
-  EXPECT_EQ(back.GetItem(0).m_strLink, "http://example.com/0");
-  EXPECT_EQ(back.GetItem(19).m_strLink, "http://example.com/19");
+TEST_F(DataFileTest, SavesTheNewestWithinTheLimitInTheirOrder) {
+  // Positions 0-3 are dated newest first; 4 and 5 share the oldest date.
+  const char* const dates[] = {"Thu, 09 Dec 2004 10:00:00 GMT", "Wed, 08 Dec 2004 10:00:00 GMT",
+                               "Tue, 07 Dec 2004 10:00:00 GMT", "Mon, 06 Dec 2004 10:00:00 GMT",
+                               "Sun, 05 Dec 2004 10:00:00 GMT", "Sun, 05 Dec 2004 10:00:00 GMT"};
+  CRssDoc doc = MakeDoc("http://example.com/limit", 6);
+  for (int i = 0; i < 6; ++i)
+    doc.GetItem(i).m_strPubDate = dates[i];
+  struct Case {
+    int limit;
+    std::vector<std::string> kept;
+  } cases[] = {
+      {6, {"0", "1", "2", "3", "4", "5"}},
+      {5, {"0", "1", "2", "3", "5"}},  // of equal dates, the one kept longest goes first
+      {3, {"0", "1", "2"}},
+      {0, {}},
+  };
+  for (const Case& c : cases) {
+    doc.SetMaxItems(c.limit);
+    ASSERT_EQ(doc.Save(), "");
+    CRssDoc back;
+    ASSERT_EQ(back.ReadDataFile(DataFilePath(doc.m_strUrl)), "");
+    std::vector<std::string> kept;
+    for (const RssItem& item : back.m_items)
+      kept.push_back(item.m_strLink.substr(item.m_strLink.rfind('/') + 1));
+    EXPECT_EQ(kept, c.kept) << c.limit;
+  }
 }
 
 TEST_F(DataFileTest, NegativeLimitWritesNoItemsRatherThanABrokenCount) {
@@ -131,7 +157,7 @@ TEST_F(DataFileTest, FileCutInsideItsLastItemKeepsTheItemsBefore) {
   const std::string path = dir_.File("cut");
   ASSERT_EQ(MakeDoc("http://a", 3).WriteDataFile(path), "");
   std::string bytes = ReadFileBytes(path);
-  WriteFileBytes(path, bytes.substr(0, bytes.size() - 6));
+  WriteFileBytes(path, bytes.substr(0, ItemsEnd(bytes) - 6));
 
   CRssDoc doc;
   EXPECT_EQ(doc.ReadDataFile(path), Cp("读取文件失败！"));
@@ -142,14 +168,66 @@ TEST_F(DataFileTest, FileCutInsideItsLastItemKeepsTheItemsBefore) {
 
 TEST_F(DataFileTest, EveryShortenedFileFailsWithoutHarm) {
   const std::string path = dir_.File("full");
-  ASSERT_EQ(MakeDoc("http://a", 2).WriteDataFile(path), "");
+  CRssDoc full = MakeDoc("http://a", 2);
+  full.GetItem(0).m_strGuid = "tag:a,2004:0";
+  ASSERT_EQ(full.WriteDataFile(path), "");
   const std::string bytes = ReadFileBytes(path);
   for (size_t size = 0; size < bytes.size(); ++size) {
     WriteFileBytes(path, bytes.substr(0, size));
     CRssDoc doc;
+    if (size == ItemsEnd(bytes)) {
+      // Ending after the items is the layout of files written before extensions.
+      EXPECT_EQ(doc.ReadDataFile(path), "");
+      EXPECT_EQ(doc.GetItemCount(), 2);
+      continue;
+    }
     EXPECT_EQ(doc.ReadDataFile(path), Cp("读取文件失败！")) << size;
     EXPECT_LE(doc.GetItemCount(), 2);
   }
+}
+
+TEST_F(DataFileTest, ExtensionsComeBackAndOlderFilesReadWithout) {
+  CRssDoc doc = MakeDoc("http://example.com/podcast", 2);
+  RssItem& episode = doc.GetItem(0);
+  episode.m_strGuid = Cp("tag:example.com,2004:第1集");
+  episode.m_tFetched = 1101982830;
+  episode.m_enclosures = {{"http://example.com/ep1.mp3", "audio/mpeg", 12897484},
+                          {"http://example.com/ep1 notes.pdf", "", 0}};
+  episode.m_strThumbnail = "http://example.com/ep1.jpg";
+  episode.m_strBase = "http://example.com/shows/";
+  const std::string path = dir_.File("extended");
+  ASSERT_EQ(doc.WriteDataFile(path), "");
+
+  CRssDoc back;
+  ASSERT_EQ(back.ReadDataFile(path), "");
+  ASSERT_EQ(back.GetItemCount(), 2);
+  const RssItem& read = back.GetItem(0);
+  EXPECT_EQ(read.m_strGuid, episode.m_strGuid);
+  EXPECT_EQ(read.m_tFetched, episode.m_tFetched);
+  EXPECT_EQ(read.m_enclosures, episode.m_enclosures);
+  EXPECT_EQ(read.m_strThumbnail, episode.m_strThumbnail);
+  EXPECT_EQ(read.m_strBase, episode.m_strBase);
+  EXPECT_TRUE(back.GetItem(1).m_strGuid.empty());
+
+  // The same file as older versions wrote it (and read it): it ends after the items, whose
+  // fetch time is then the file's.
+  const std::string bytes = ReadFileBytes(path);
+  WriteFileBytes(path, bytes.substr(0, ItemsEnd(bytes)));
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  CRssDoc old;
+  ASSERT_EQ(old.ReadDataFile(path), "");
+  ASSERT_EQ(old.GetItemCount(), 2);
+  EXPECT_EQ(old.GetItem(0).m_strTitle, episode.m_strTitle);
+  EXPECT_TRUE(old.GetItem(0).m_strGuid.empty());
+  EXPECT_TRUE(old.GetItem(0).m_enclosures.empty());
+  EXPECT_EQ(old.GetItem(0).m_tFetched, st.st_mtime);
+
+  // A block of a later layout leaves the items as read.
+  WriteFileBytes(path, bytes.substr(0, ItemsEnd(bytes)) + "\x05later" + "more");
+  CRssDoc later;
+  EXPECT_EQ(later.ReadDataFile(path), "");
+  EXPECT_EQ(later.GetItemCount(), 2);
 }
 
 TEST_F(DataFileTest, CountLargerThanTheFileFailsWithoutReservingIt) {
@@ -200,6 +278,19 @@ TEST_F(DataFileTest, ReadOnlyFileIsKeptAndStillReadable) {
   CRssDoc back;
   EXPECT_EQ(back.ReadDataFile(path), "");
   EXPECT_EQ(back.GetItemCount(), 2);
+}
+
+// A data folder removed while the program runs comes back with the next save; a state folder
+// that is gone is not made again.
+TEST_F(DataFileTest, ARemovedDataFolderIsMadeAgainAtTheNextSave) {
+  CRssDoc doc = MakeDoc("http://example.com/kept", 3);
+  ASSERT_EQ(doc.Save(), "");
+  ASSERT_GT(std::filesystem::remove_all(GetDataDir()), 0u);
+  ASSERT_FALSE(FileExists(DataFilePath(doc.m_strUrl)));
+  EXPECT_EQ(doc.Save(), "");
+  CRssDoc back;
+  EXPECT_EQ(back.ReadDataFile(DataFilePath(doc.m_strUrl)), "");
+  EXPECT_EQ(back.GetItemCount(), 3);
 }
 
 TEST_F(DataFileTest, SaveIntoAMissingFolderFails) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "store/item_identity.h"
 #include "store/read_flag_save.h"
 #include "store/stored_channel_fixture.h"
 
@@ -11,11 +12,12 @@ using namespace stored_channel;
 
 namespace {
 
-std::vector<std::string> Links(std::initializer_list<const char*> names) {
-  std::vector<std::string> links;
+// The keys of the fixture's items named so.
+std::vector<std::string> Keys(std::initializer_list<const char*> names) {
+  std::vector<std::string> keys;
   for (const char* name : names)
-    links.push_back(std::string("http://example.com/") + name);
-  return links;
+    keys.push_back(ItemKey(Item(name)));
+  return keys;
 }
 
 class ItemRemovalTest : public StoredChannelTest {};
@@ -26,9 +28,10 @@ class ItemRemovalTest : public StoredChannelTest {};
 // deletes a and b: d must stay, c keeps its flag, and a later save must not bring a or b back.
 TEST_F(ItemRemovalTest, RemovesFromTheFileAsItIsNowAndKeepsAWorkersItems) {
   ASSERT_EQ(Doc({Item("a"), Item("b"), Item("c"), Item("d")}).Save(), "");
-  CRssDoc shown = Doc({Item("a"), Item("b"), Item("c", 1)});
+  CRssDoc shown = Doc({Item("a"), Item("b"), Item("c")});
+  shown.MarkRead(2);
 
-  ASSERT_EQ(RemoveItemsByLink(shown, Links({"b", "a"})), "");
+  ASSERT_EQ(RemoveItemsByKey(shown, Keys({"b", "a"})), "");
   EXPECT_EQ(Summary(shown), "c+ d- ");
   EXPECT_EQ(Summary(OnDisk()), "c+ d- ");
 
@@ -36,7 +39,7 @@ TEST_F(ItemRemovalTest, RemovesFromTheFileAsItIsNowAndKeepsAWorkersItems) {
   EXPECT_EQ(Summary(OnDisk()), "c+ d- ");
 }
 
-TEST_F(ItemRemovalTest, EachListedLinkRemovesOneItemTheOldestFirst) {
+TEST_F(ItemRemovalTest, EachListedKeyRemovesOneItemTheOldestFirst) {
   RssItem older = Item("x", 1);
   older.m_strTitle = "old";
   RssItem newer = Item("x", 0);
@@ -44,7 +47,7 @@ TEST_F(ItemRemovalTest, EachListedLinkRemovesOneItemTheOldestFirst) {
   CRssDoc doc = Doc({older, Item("y"), newer});
   ASSERT_EQ(doc.Save(), "");
 
-  ASSERT_EQ(RemoveItemsByLink(doc, Links({"x", "gone"})), "");
+  ASSERT_EQ(RemoveItemsByKey(doc, Keys({"x", "gone"})), "");
   EXPECT_EQ(Summary(OnDisk()), "y- new- ");
 }
 
@@ -52,14 +55,15 @@ TEST_F(ItemRemovalTest, WithoutADataFileTheDocumentItselfIsChangedAndWritten) {
   CRssDoc doc = Doc({Item("a"), Item("b"), Item("c")});
   ASSERT_FALSE(FileExists(DataFilePath(kUrl)));
 
-  ASSERT_EQ(RemoveItemsByLink(doc, Links({"b"})), "");
+  ASSERT_EQ(RemoveItemsByKey(doc, Keys({"b"})), "");
   EXPECT_EQ(Summary(doc), "a- c- ");
   EXPECT_EQ(Summary(OnDisk()), "a- c- ");
 }
 
 TEST_F(ItemRemovalTest, TrimKeepsTheNewestOfTheFileAndSetsTheLimit) {
   ASSERT_EQ(Doc({Item("a"), Item("b"), Item("c"), Item("d"), Item("e")}).Save(), "");
-  CRssDoc shown = Doc({Item("a"), Item("b"), Item("c", 1), Item("d")});
+  CRssDoc shown = Doc({Item("a"), Item("b"), Item("c"), Item("d")});
+  shown.MarkRead(2);
   shown.SetMaxItems(500);
 
   ASSERT_EQ(TrimDataFile(shown, 3), "");
@@ -90,7 +94,7 @@ TEST_F(ItemRemovalTest, AFailedWriteLeavesTheDocumentAsItWas) {
   ASSERT_EQ(doc.Save(), "");
   ASSERT_EQ(chmod(DataFilePath(kUrl).c_str(), 0444), 0);
 
-  EXPECT_NE(RemoveItemsByLink(doc, Links({"a"})), "");
+  EXPECT_NE(RemoveItemsByKey(doc, Keys({"a"})), "");
   EXPECT_EQ(Summary(doc), "a- b- ");
   EXPECT_NE(TrimDataFile(doc, 1), "");
   EXPECT_EQ(doc.GetItemCount(), 2);

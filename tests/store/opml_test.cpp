@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/code_page.h"
+#include "platform/paths.h"
+#include "store/rss_doc.h"
+#include "support/env_guard.h"
 #include "support/fixtures.h"
 #include "support/temp_dir.h"
 
@@ -171,4 +174,39 @@ TEST(Opml, AnotherReadersExportIsImportedWhole) {
   EXPECT_EQ(tree.entries[2].strLink, "http://example.com/top.xml");
   EXPECT_EQ(tree.entries[2].nTTU, 30);
   EXPECT_EQ(tree.entries[2].nMaxNewsNum, 200);
+}
+
+// Liferea's search folders (with their rules) and news bins hold no feed: they are not groups.
+TEST(Opml, AnotherReadersSearchFoldersAreSkippedAndCounted) {
+  ChannelTree tree;
+  const OpmlImportResult result =
+      ImportOpml(Fixture("opml_liferea_search_folders.opml"), tree, 60, 500);
+  ASSERT_EQ(result.error, "");
+  EXPECT_EQ(result.channelsAdded, 1);
+  EXPECT_EQ(result.groupsAdded, 1);
+  EXPECT_EQ(result.foldersSkipped, 3);
+  EXPECT_EQ(Describe(tree), (std::vector<std::string>{
+                                "[Example Feeds]",
+                                "  Liferea Blog <https://lzone.de/liferea/blog/feed.xml> 60/500"}));
+}
+
+// The export names each channel's web page, as the feed gave it, when its data file has one.
+TEST(Opml, ExportKeepsTheChannelsWebPage) {
+  TempDir home;
+  EnvGuard guard("GLEANPOST_HOME", home.Path());
+  EnsureDirectory(GetDataDir());
+  ChannelTree tree;
+  ChannelTreeNode& group = tree.AddGroup(Cp("博客"), true);
+  tree.AddChannel(Entry("有主页", "http://a.example/feed.xml"), &group);
+  tree.AddChannel(Entry("无文件", "http://b.example/feed.xml"), &group);
+  CRssDoc stored;
+  stored.m_strUrl = "http://a.example/feed.xml";
+  stored.m_info.m_strLink = "http://a.example/?x=1&y=2";
+  ASSERT_EQ(stored.Save(), "");
+
+  const std::string opml = ExportOpml(tree, ReadChannelWebPages(tree.entries));
+  EXPECT_NE(
+      opml.find("xmlUrl=\"http://a.example/feed.xml\" htmlUrl=\"http://a.example/?x=1&amp;y=2\""),
+      std::string::npos);
+  EXPECT_EQ(opml.find("htmlUrl", opml.find("http://b.example/feed.xml")), std::string::npos);
 }

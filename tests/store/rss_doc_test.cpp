@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "store/item_identity.h"
+
 namespace {
 
 RssItem Item(const std::string& link, int read = 0) {
@@ -98,7 +100,7 @@ TEST(Merge, LinkIdentityRules) {
       {"same link", Item("http://a/1"), Item("http://a/1"), false},
       {"letter case differs", Item("http://a/B"), Item("http://a/b"), true},
       {"stored hash 0 compares the text", zeroHash, Item("x"), false},
-      {"both hashes set and different", otherHash, Item("x"), true},
+      {"a stale hash does not split one link", otherHash, Item("x"), false},
   };
   for (const Case& c : cases) {
     CRssDoc stored;
@@ -129,7 +131,7 @@ TEST(Merge, AStoredLegacyLinkIsTheFreshItem) {
     stored.MarkRead(0);
     CRssDoc fresh;
     RssItem item = Item("http://a/?x=1&y=2");
-    item.m_strLegacyLink = c.legacy;
+    if (*c.legacy) item.m_legacyKeys.push_back(LinkKey(c.legacy));
     fresh.AddItem(item);
     RssItemArray newItems;
     stored.Merge(fresh, newItems);
@@ -140,29 +142,12 @@ TEST(Merge, AStoredLegacyLinkIsTheFreshItem) {
   }
 }
 
-TEST(Merge, DuplicatesInsideTheFreshFeedAreBothNew) {
-  CRssDoc stored;
-  CRssDoc fresh = DocWithLinks({"d", "d"});
-  RssItemArray newItems;
-  stored.Merge(fresh, newItems);
-  EXPECT_EQ(newItems.size(), 2u);
-  EXPECT_EQ(stored.GetItemCount(), 2);
-}
-
 TEST(Merge, OverLimitWithNothingNewRemovesNothing) {
   CRssDoc stored = DocWithLinks({"a", "b", "c"}, 2);
   CRssDoc fresh = DocWithLinks({"c"});
   RssItemArray newItems;
   stored.Merge(fresh, newItems);
   EXPECT_EQ(stored.GetItemCount(), 3);
-}
-
-TEST(Merge, MoreNewItemsThanTheLimitKeepsAllNew) {
-  CRssDoc stored = DocWithLinks({"a", "b"}, 2);
-  CRssDoc fresh = DocWithLinks({"n0", "n1", "n2"});
-  RssItemArray newItems;
-  stored.Merge(fresh, newItems);
-  EXPECT_EQ(Links(stored.m_items), (std::vector<std::string>{"n0", "n1", "n2"}));
 }
 
 TEST(TrimToLimit, DropsTheOldest) {

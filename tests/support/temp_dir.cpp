@@ -1,5 +1,6 @@
 #include "temp_dir.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -33,4 +34,16 @@ void WriteFileBytes(const std::string& path, const std::string& bytes) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!file) throw std::runtime_error("cannot write " + path);
+}
+
+std::vector<std::string> FilesStartingWith(const std::string& prefix) {
+  std::vector<std::string> found;
+  const std::filesystem::path dir = std::filesystem::path(prefix).parent_path();
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ignored)) {
+    const std::string path = entry.path().string();
+    if (path.compare(0, prefix.size(), prefix) == 0) found.push_back(path);
+  }
+  std::sort(found.begin(), found.end());
+  return found;
 }

@@ -3,6 +3,7 @@
 // A fresh folder under the temporary folder, removed with everything in it at the end of scope.
 
 #include <string>
+#include <vector>
 
 class TempDir {
  public:
@@ -22,3 +23,5 @@ class TempDir {
 // Whole-file helpers for tests.
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
+// The files of the folder `prefix` is in whose path begins with `prefix`, sorted.
+std::vector<std::string> FilesStartingWith(const std::string& prefix);

@@ -89,6 +89,11 @@ void BrowserRulesTest::classifiesNavigations_data() {
       NavigationVerdict::kWebPage);
   row("window.close anywhere", QStringLiteral("http://example.com/Window.Close/a.xml"), false,
       NavigationVerdict::kCloseWindow);
+  row("content mentioning window.close",
+      QStringLiteral("data:text/html;charset=gb18030,%3Cp%3Ewindow.close()%3C/p%3E"), true,
+      NavigationVerdict::kLocalPage);
+  row("content ending in .xml", QStringLiteral("data:text/html,see%20feed.xml"), true,
+      NavigationVerdict::kLocalPage);
 }
 
 void BrowserRulesTest::classifiesNavigations() {

@@ -97,6 +97,19 @@ class GleanpostViewTest : public QObject {
   Q_OBJECT
 
  private slots:
+  // Titles are shown without bidirectional controls; the rows keep the text as stored.
+  void bidirectionalControlsAreNotShown() {
+    CGleanpostView view;
+    ListRow row;
+    row.image = 1;
+    row.texts = {Cp(QStringLiteral("live\u202Egpj.exe")), "2024/01/01 08:00",
+                 Cp(QStringLiteral("作\u2066者"))};
+    view.SetRows({row});
+    QCOMPARE(view.model()->index(0, 1).data().toString(), QStringLiteral("livegpj.exe"));
+    QCOMPARE(view.model()->index(0, 3).data().toString(), QStringLiteral("作者"));
+    QCOMPARE(view.RowText(0, 1), Cp(QStringLiteral("live\u202Egpj.exe")));
+  }
+
   void columnsHaveTheirTitlesAndWidths() {
     CGleanpostView view;
     const QStringList titles = {QString(), QStringLiteral("标题"), QStringLiteral("发布时间"),
@@ -366,6 +379,30 @@ class GleanpostViewTest : public QObject {
 
     QTest::mouseDClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, second.center());
     QCOMPARE(doubleClicked.count(), 1);
+  }
+
+  // A plain click on a row that is part of a selection of several makes it the only selected
+  // row and announces it (the frame shows and marks it), whether or not it held the focus; a
+  // click on the one selected row announces nothing more.
+  void aClickInsideASelectionOfSeveralAnnouncesTheRow() {
+    for (const int clicked : {1, 3}) {
+      CGleanpostView view;
+      view.resize(900, 300);
+      view.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&view));
+      FillSamples(view);
+      view.SelectRow(1, false);
+      const QPoint last = view.visualRect(view.model()->index(3, 1)).center();
+      QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::ShiftModifier, last);
+      QCOMPARE(view.SelectedRows(), (std::vector<int>{1, 2, 3}));
+      QSignalSpy selected(&view, &CGleanpostView::rowSelected);
+      const QPoint at = view.visualRect(view.model()->index(clicked, 1)).center();
+      QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, at);
+      QCOMPARE(view.SelectedRows(), std::vector<int>{clicked});
+      QCOMPARE(selected.count(), 1);
+      QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, at);
+      QCOMPARE(selected.count(), 1);
+    }
   }
 
   // A sort keeps each row's selection with the row.

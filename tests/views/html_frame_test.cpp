@@ -16,6 +16,8 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QSignalSpy>
+#include <QToolBar>
+#include <QToolButton>
 #include <QWebEngineHistory>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
@@ -71,8 +73,12 @@ class HtmlFrameTest : public QObject {
   void xmlAddressesOfferAChannelInsteadOfLoading();
   void windowCloseBlanksThePane();
   void pageClosingItsWindowBlanksThePane();
+  void pageTextMentioningWindowCloseIsShown();
+  void windowCloseLinkBlanksThePane();
+  void framesOfAPageOpenNoWizardAndCloseNothing();
   void closeHidesAndBlanksTheSeparateWindow();
   void backAndForwardFollowTheHistory();
+  void toolbarShowsHotAndGreyPictures();
   void maximiseTogglesThePaneAndTheWindow();
 
   void localPagesRunNoScript_data();
@@ -91,6 +97,8 @@ class HtmlFrameTest : public QObject {
   // A page's text result of `script`, run in the reader's own script world (page script may be
   // off).
   QVariant Evaluate(CHtmlFrame& frame, const QString& script);
+  // Moves the mouse onto the element `id` of the shown page and clicks it, as a user does.
+  void ClickElement(CHtmlFrame& frame, const QString& id);
   // Writes a page into the reader's own folder and gives its file:// address.
   QString WriteOwnPage(const std::string& name, const std::string& bytes);
   QString Url(const std::string& path) const { return QString::fromStdString(m_server->Url(path)); }
@@ -157,6 +165,27 @@ QVariant HtmlFrameTest::Evaluate(CHtmlFrame& frame, const QString& script) {
                                                });
   if (!QTest::qWaitFor([&] { return done; }, kLoadTimeoutMs)) return QVariant();
   return result;
+}
+
+void HtmlFrameTest::ClickElement(CHtmlFrame& frame, const QString& id) {
+  const QVariantList box =
+      Evaluate(frame, QStringLiteral("(function(){var r=document.getElementById('%1')"
+                                     ".getBoundingClientRect();return [r.left+r.width/2,"
+                                     "r.top+r.height/2];})()")
+                          .arg(id))
+          .toList();
+  QCOMPARE(box.size(), 2);
+  const QPoint at(box[0].toInt(), box[1].toInt());
+  QWidget* surface = frame.GetActiveView()->focusProxy();
+  QVERIFY(surface);
+  QSignalSpy hovered(frame.GetActiveView()->page(), &QWebEnginePage::linkHovered);
+  // The engine may take the first moves before its page has a layout: move until it tells.
+  for (int i = 0; i < 100 && hovered.isEmpty(); ++i) {
+    QTest::mouseMove(surface, at + QPoint(i % 2, 0));
+    hovered.wait(100);
+  }
+  QVERIFY(!hovered.isEmpty());
+  QTest::mouseClick(surface, Qt::LeftButton, Qt::NoModifier, at);
 }
 
 QString HtmlFrameTest::WriteOwnPage(const std::string& name, const std::string& bytes) {
@@ -299,6 +328,59 @@ void HtmlFrameTest::pageClosingItsWindowBlanksThePane() {
   QCOMPARE(m_pane->AddressBox()->currentText(), QString());
 }
 
+// The rule is decided on the address navigated to: an item page (ours, labelled gb2312, so
+// handed to the engine as content) that only mentions window.close is shown as it is.
+void HtmlFrameTest::pageTextMentioningWindowCloseIsShown() {
+  const QString page = WriteOwnPage(
+      "mentions.html",
+      "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">"
+      "<title>M</title></head><body>Call window.close() to end; see feed.xml</body></html>");
+  QVERIFY(Load(*m_pane, page));
+  QTRY_COMPARE_WITH_TIMEOUT(m_pane->GetActiveView()->title(), QStringLiteral("M"), kLoadTimeoutMs);
+  QCOMPARE(Evaluate(*m_pane, QStringLiteral("document.body.innerText")).toString(),
+           QStringLiteral("Call window.close() to end; see feed.xml"));
+  QCOMPARE(m_pane->GetActiveView()->url().toString(), page);
+}
+
+// A javascript:window.close() link followed by the user blanks the pane (the separate window
+// hides on the same notice, as closeHidesAndBlanksTheSeparateWindow shows); no script runs.
+void HtmlFrameTest::windowCloseLinkBlanksThePane() {
+  const QString page = WriteOwnPage(
+      "closelink.html",
+      "<html><body><a id=c href=\"javascript:window.close()\">close</a></body></html>");
+  QVERIFY(Load(*m_pane, page));
+  ClickElement(*m_pane, QStringLiteral("c"));
+  QTRY_COMPARE_WITH_TIMEOUT(m_pane->GetActiveView()->url().toString(),
+                            QStringLiteral("about:blank"), kLoadTimeoutMs);
+  QCOMPARE(m_pane->AddressBox()->currentText(), QString());
+}
+
+// Only the user's navigations of the main frame take the ".xml" and "window.close" rules: a
+// page's frames asking for such addresses are refused, opening no wizard and blanking nothing.
+void HtmlFrameTest::framesOfAPageOpenNoWizardAndCloseNothing() {
+  std::string frames = "<html><head><title>F</title></head><body>";
+  for (int i = 0; i < 5; ++i)
+    frames +=
+        "<iframe src=\"" + m_server->Url("/feed" + std::to_string(i) + ".xml") + "\"></iframe>";
+  frames += "<iframe src=\"" + m_server->Url("/x/window.close") + "\"></iframe>";
+  frames += "<iframe src=\"" + m_server->Url("/a.html") + "\"></iframe></body></html>";
+  m_server->Serve("/frames.html", HtmlPage(frames));
+  QSignalSpy offered(m_pane, &CHtmlFrame::addChannelRequested);
+  QVERIFY(Load(*m_pane, Url("/frames.html")));
+  // The frame that may load has loaded, so the others have been asked for.
+  QTRY_COMPARE_WITH_TIMEOUT(m_server->Hits("/a.html") > 0, true, kLoadTimeoutMs);
+  QTRY_COMPARE_WITH_TIMEOUT(
+      Evaluate(*m_pane, QStringLiteral("document.getElementsByTagName('iframe')[6]"
+                                       ".contentDocument.readyState"))
+          .toString(),
+      QStringLiteral("complete"), kLoadTimeoutMs);
+  QCOMPARE(offered.count(), 0);
+  QCOMPARE(m_pane->GetActiveView()->url().toString(), Url("/frames.html"));
+  for (int i = 0; i < 5; ++i)
+    QCOMPARE(m_server->Hits("/feed" + std::to_string(i) + ".xml"), 0);
+  QCOMPARE(m_server->Hits("/x/window.close"), 0);
+}
+
 void HtmlFrameTest::closeHidesAndBlanksTheSeparateWindow() {
   CHtmlFrame& window = *m_window;
   window.ActivateWindow();
@@ -318,6 +400,51 @@ void HtmlFrameTest::closeHidesAndBlanksTheSeparateWindow() {
   QTRY_VERIFY_WITH_TIMEOUT(window.isHidden(), kLoadTimeoutMs);
   QTRY_COMPARE_WITH_TIMEOUT(window.GetActiveView()->url().toString(), QStringLiteral("about:blank"),
                             kLoadTimeoutMs);
+}
+
+// Toolbar 135 draws its buttons as toolbar 128 does: the disabled 后退 in grey (no tint of the
+// style's own effect), a darker picture under the pointer; 下一条未读 sits after 下一条.
+void HtmlFrameTest::toolbarShowsHotAndGreyPictures() {
+  CHtmlFrame frame(1);
+  auto* toolBar = frame.findChild<QToolBar*>(QStringLiteral("toolbar135"));
+  QVERIFY(toolBar);
+  QList<QAction*> buttons = toolBar->actions();
+  const int next = buttons.indexOf(frame.Action(browser_cmd::kNextItem));
+  QVERIFY(next >= 0);
+  QCOMPARE(buttons.value(next + 1), frame.Action(browser_cmd::kNextUnread));
+  QAction* back = frame.Action(browser_cmd::kBack);
+  QVERIFY(!back->isEnabled());
+  const QImage grey = back->icon()
+                          .pixmap(QSize(16, 16), 1.0, QIcon::Disabled)
+                          .toImage()
+                          .convertToFormat(QImage::Format_ARGB32);
+  const QImage normal = back->icon()
+                            .pixmap(QSize(16, 16), 1.0, QIcon::Normal)
+                            .toImage()
+                            .convertToFormat(QImage::Format_ARGB32);
+  const QImage hot = back->icon()
+                         .pixmap(QSize(16, 16), 1.0, QIcon::Active)
+                         .toImage()
+                         .convertToFormat(QImage::Format_ARGB32);
+  int opaque = 0;
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      const QRgb g = grey.pixel(x, y);
+      if (qAlpha(g) != 255) continue;
+      ++opaque;
+      QVERIFY(qRed(g) == qGreen(g) && qGreen(g) == qBlue(g));
+    }
+  QVERIFY(opaque > 0);
+  QVERIFY(hot != normal);
+
+  // The address button is labelled "地址:" beside its picture, not cut to a picture's width.
+  frame.show();
+  auto* address =
+      qobject_cast<QToolButton*>(toolBar->widgetForAction(frame.Action(browser_cmd::kAddress)));
+  QVERIFY(address);
+  QCOMPARE(address->text(), QStringLiteral("地址:"));
+  QCOMPARE(address->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+  QVERIFY(address->width() >= 16 + address->fontMetrics().horizontalAdvance(address->text()));
 }
 
 void HtmlFrameTest::backAndForwardFollowTheHistory() {

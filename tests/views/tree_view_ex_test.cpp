@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QSignalSpy>
+#include <QStyledItemDelegate>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -20,6 +21,7 @@
 #include "store/data_file_name.h"
 #include "store/rss_doc.h"
 #include "support/env_guard.h"
+#include "views/channel_tree_delegate.h"
 
 namespace {
 
@@ -160,6 +162,45 @@ void WriteFile(const std::string& path) { std::ofstream(path) << "data"; }
 class TreeViewExTest : public QObject {
   Q_OBJECT
  private slots:
+  // A channel name holding bidirectional controls is painted without them.
+  void bidirectionalControlsAreNotPainted() {
+    Fixture f;
+    ChannelEntry e = Channel(Cp("live\u202Egpj.exe"), "http://x.example/rss", 1, 2);
+    QTreeWidgetItem* item = f.view->InsertChannelNode(e, nullptr);
+    const auto* delegate = qobject_cast<QStyledItemDelegate*>(f.view->itemDelegate());
+    QVERIFY(delegate);
+    QCOMPARE(delegate->displayText(item->text(0), QLocale()), QStringLiteral("livegpj.exe(1/2)"));
+    QCOMPARE(f.view->m_entries.back().strName, Cp("live\u202Egpj.exe"));  // stored as it came
+  }
+
+  // A channel's label too long for the tree keeps its counts and shortens its name instead.
+  void longLabelsKeepTheirCounts() {
+    const QFontMetrics metrics(QApplication::font());
+    const QString name = QStringLiteral("数字生活 desktop 频道的一个很长很长的名字");
+    const QString label = name + QStringLiteral("(12/345)");
+    const int whole = metrics.horizontalAdvance(label);
+    const int counts = metrics.horizontalAdvance(QStringLiteral("(12/345)"));
+    struct Case {
+      const char* what;
+      QString text;
+      int width;
+      QString starts;
+      QString ends;
+    };
+    const Case cases[] = {
+        {"fits", label, whole, label, label},
+        {"channel too long", label, whole / 2, name.left(1), QStringLiteral("…(12/345)")},
+        {"group too long", name, metrics.horizontalAdvance(name) / 2, name.left(1),
+         QStringLiteral("…")},
+        {"no room beside the counts", label, counts, QString(), QStringLiteral("…")},
+    };
+    for (const Case& c : cases) {
+      const QString shown = ChannelTreeDelegate::ElideKeepingCounts(c.text, metrics, c.width);
+      QVERIFY2(shown.startsWith(c.starts) && shown.endsWith(c.ends), c.what);
+      QVERIFY2(metrics.horizontalAdvance(shown) <= c.width, c.what);
+    }
+  }
+
   void insertsNodesWithValuesImagesAndLabels();
   void clickTogglesGroups_data();
   void clickTogglesGroups();
@@ -356,6 +397,16 @@ void TreeViewExTest::renameThroughTheEditor_data() {
                                            << "新闻"
                                            << "   " << enter << "新闻"
                                            << "";
+  QTest::newRow("a tab in a channel's name")
+      << "headlines"
+      << "要闻"
+      << "头\t条" << enter << "要闻(3/20)"
+      << "名称中不能有换行符、制表符等控制字符，请重新输入！";
+  QTest::newRow("a line break in a group's name")
+      << "news"
+      << "新闻"
+      << "新\n闻" << enter << "新闻"
+      << "名称中不能有换行符、制表符等控制字符，请重新输入！";
   QTest::newRow("escape keeps the old label") << "headlines"
                                               << "要闻"
                                               << "头条" << int(Qt::Key_Escape) << "要闻(3/20)"
@@ -564,7 +615,9 @@ void TreeViewExTest::dropRules_data() {
   QTest::newRow("channel to a top-level channel") << "headlines"
                                                   << "loose" << false;
   QTest::newRow("channel to a nested group") << "headlines"
-                                             << "hardware" << false;
+                                             << "hardware" << true;
+  QTest::newRow("nested channel to another nested group's parent") << "cards"
+                                                                   << "tech" << true;
   QTest::newRow("channel to nothing") << "headlines"
                                       << "none" << false;
   QTest::newRow("top-level group") << "news"
@@ -575,16 +628,40 @@ void TreeViewExTest::dropRules_data() {
                                      << "news" << false;
 }
 
+// Shape of the tree: each node's label and its children, depth first.
+static QString Shape(const QTreeWidgetItem* node) {
+  QString out = node->text(0) + "(";
+  for (int i = 0; i < node->childCount(); ++i)
+    out += Shape(node->child(i)) + " ";
+  return out + ")";
+}
+
 void TreeViewExTest::dropRules() {
   QFETCH(QString, dragged);
   QFETCH(QString, target);
   QFETCH(bool, allowed);
   Fixture f;
   QCOMPARE(f.view->CanDropOn(f.Node(dragged), f.Node(target)), allowed);
-  const int before = f.view->topLevelItemCount();
-  QTreeWidgetItem* moved = f.view->MoveChannel(f.Node(dragged), f.Node(target));
-  QCOMPARE(moved != nullptr, allowed);
-  QCOMPARE(f.view->topLevelItemCount(), before);
+  QTreeWidgetItem* group = f.Node(target);
+  if (group) group->setExpanded(false);
+  const QString before = Shape(f.view->invisibleRootItem());
+  const QString label = f.Node(dragged) ? f.Node(dragged)->text(0) : QString();
+  const int value = CTreeViewEx::ItemValue(f.Node(dragged));
+  QTreeWidgetItem* moved = f.view->MoveChannel(f.Node(dragged), group);
+  if (!allowed) {
+    QCOMPARE(moved, nullptr);
+    QCOMPARE(Shape(f.view->invisibleRootItem()), before);
+    return;
+  }
+  // The channel is the group's last child, its record points at it, and the group shows open.
+  QVERIFY(moved);
+  QCOMPARE(moved->parent(), group);
+  QCOMPARE(group->child(group->childCount() - 1), moved);
+  QCOMPARE(moved->text(0), label);
+  QCOMPARE(f.view->NodeOf(value), moved);
+  QVERIFY(group->isExpanded());
+  QCOMPARE(CTreeViewEx::NodeImage(group), 0);
+  QCOMPARE(Shape(f.view->invisibleRootItem()).count(label), 1);
 }
 
 void TreeViewExTest::moveChannelKeepsTheRecordLive() {

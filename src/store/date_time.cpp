@@ -24,6 +24,11 @@ bool Tokenize(std::string_view text, std::vector<Token>& tokens) {
     const char c = text[i];
     if (IsBlank(c)) {
       ++i;
+    } else if (c == '(') {
+      // An RFC 822 comment, such as "+0000 (UTC)", says nothing the date needs.
+      const size_t close = text.find(')', i);
+      if (close == std::string_view::npos) return false;
+      i = close + 1;
     } else if (IsDigit(c)) {
       size_t j = i;
       long long value = 0;
@@ -88,6 +93,29 @@ int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
   const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
   const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
   return era * 146097 + static_cast<int64_t>(doe) - 719468;
+}
+
+// The zones RFC 822 names, in minutes east of UTC; false for a name it does not give.
+bool ZoneOffset(const std::string& name, int& minutes) {
+  struct Zone {
+    const char* name;
+    int hours;
+  };
+  static const Zone kZones[] = {{"UT", 0},   {"UTC", 0},  {"GMT", 0},  {"Z", 0},
+                                {"EST", -5}, {"EDT", -4}, {"CST", -6}, {"CDT", -5},
+                                {"MST", -7}, {"MDT", -6}, {"PST", -8}, {"PDT", -7}};
+  for (const Zone& zone : kZones) {
+    if (name == zone.name) {
+      minutes = zone.hours * 60;
+      return true;
+    }
+  }
+  // The military letters (all but J) count as -0000: their signs were published reversed.
+  if (name.size() == 1 && name[0] != 'J') {
+    minutes = 0;
+    return true;
+  }
+  return false;
 }
 
 class DateReader {
@@ -190,7 +218,7 @@ class DateReader {
     offsetMinutes = 0;
     if (IsWord()) {
       const std::string& name = t_[i_++].text;
-      if (name == "Z" || name == "UT" || name == "UTC" || name == "GMT") hasZone = true;
+      hasZone = ZoneOffset(name, offsetMinutes);
       if (name.size() > 5) return false;
       // "GMT+0800" and the like: the offset that follows decides.
       if (!IsMarkAt(i_, "+") && !IsMarkAt(i_, "-")) return true;
@@ -221,22 +249,57 @@ class DateReader {
 
 }  // namespace
 
-bool ParseDateTime(std::string_view text, DateTimeValue& value, bool utcWithoutZone) {
+namespace {
+
+// The fields as written, and the zone they were written in (none: local time).
+bool ReadFields(std::string_view text, DateTimeValue& v, bool& hasZone, int& offsetMinutes) {
   std::vector<Token> tokens;
   if (!Tokenize(text, tokens) || tokens.empty()) return false;
+  hasZone = false;
+  offsetMinutes = 0;
+  return DateReader(tokens).Read(v, hasZone, offsetMinutes);
+}
+
+int64_t UtcSeconds(const DateTimeValue& v, int offsetMinutes) {
+  return DaysFromCivil(v.year, static_cast<unsigned>(v.month), static_cast<unsigned>(v.day)) *
+             86400 +
+         v.hour * 3600 + v.minute * 60 + v.second - offsetMinutes * 60;
+}
+
+}  // namespace
+
+bool ParseDateTime(std::string_view text, DateTimeValue& value, bool utcWithoutZone) {
   DateTimeValue v;
   bool hasZone = false;
   int offsetMinutes = 0;
-  if (!DateReader(tokens).Read(v, hasZone, offsetMinutes)) return false;
+  if (!ReadFields(text, v, hasZone, offsetMinutes)) return false;
   if (!hasZone && !utcWithoutZone) {
     value = v;
     return true;
   }
   // To UTC, then to local time with the offset in force at that moment.
-  const int64_t seconds =
-      DaysFromCivil(v.year, static_cast<unsigned>(v.month), static_cast<unsigned>(v.day)) * 86400 +
-      v.hour * 3600 + v.minute * 60 + v.second - offsetMinutes * 60;
-  value = LocalDateTime(static_cast<std::time_t>(seconds));
+  value = LocalDateTime(static_cast<std::time_t>(UtcSeconds(v, offsetMinutes)));
+  return true;
+}
+
+bool ParseDateTimeSeconds(std::string_view text, int64_t& seconds, bool utcWithoutZone) {
+  DateTimeValue v;
+  bool hasZone = false;
+  int offsetMinutes = 0;
+  if (!ReadFields(text, v, hasZone, offsetMinutes)) return false;
+  if (hasZone || utcWithoutZone) {
+    seconds = UtcSeconds(v, offsetMinutes);
+    return true;
+  }
+  std::tm tm{};
+  tm.tm_year = v.year - 1900;
+  tm.tm_mon = v.month - 1;
+  tm.tm_mday = v.day;
+  tm.tm_hour = v.hour;
+  tm.tm_min = v.minute;
+  tm.tm_sec = v.second;
+  tm.tm_isdst = -1;  // the local offset in force at that date
+  seconds = static_cast<int64_t>(std::mktime(&tm));
   return true;
 }
 

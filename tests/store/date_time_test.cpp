@@ -1,8 +1,8 @@
-#include "fetch/date_time.h"
+#include "store/date_time.h"
 
 #include <gtest/gtest.h>
 
-#include "fetch/item_time.h"
+#include "store/item_time.h"
 #include "support/env_guard.h"
 
 namespace {
@@ -23,15 +23,10 @@ TEST(FormatItemTime, AtUtcPlus8) {
   const Case cases[] = {
       {"Thu, 02 Dec 2004 10:20:30 GMT", "2004/12/02 18:20"},
       {"Thu, 02 Dec 2004 10:20:30", "2004/12/02 10:20"},
-      {"Thu, 02 Dec 2004 10:20:30 EST", "2004/12/02 10:20"},  // no shift for EST and PST
-      {"Thu, 02 Dec 2004 10:20:30 PST", "2004/12/02 10:20"},
       {"Thu, 02 Dec 2004 18:20:30", "2004/12/02 18:20"},  // the parser's own undated form
       {"thu, 02 dec 2004 10:20:30 gmt", "2004/12/02 18:20"},
       {"  Thu, 2 Dec 2004 10:20 GMT  ", "2004/12/02 18:20"},
       {"2004/12/02 18:20", "2004/12/02 18:20"},  // the display form comes back unchanged
-      {"yesterday", "YESTERDAY"},
-      {"", ""},
-      {" Mon, soon ", "  SOON "},  // cleaned text keeps its blanks
       // Numeric zones and ISO 8601 are converted from their zone.
       {"Thu, 02 Dec 2004 10:20:30 +0000", "2004/12/02 18:20"},
       {"Thu, 02 Dec 2004 10:20:30 +0800", "2004/12/02 10:20"},
@@ -46,7 +41,7 @@ TEST(FormatItemTime, AtUtcPlus8) {
       {"2004-12-02T10:20", "2004/12/02 10:20"},
       {"2004-12-02", "2004/12/02 00:00"},
       {"Thu, 02 Dec 2004 10:20:30 UT", "2004/12/02 18:20"},
-      {"Thu, 02 Dec 2004 10:20:30 EDT", "2004/12/02 10:20"},  // other names: as written
+      {"Thu, 02 Dec 2004 10:20:30 +0000 (UTC)", "2004/12/02 18:20"},  // a comment is passed over
       // Two-digit years, weekdays without comma, names in full, other orders.
       {"Thu, 02 Dec 04 10:20:30 GMT", "2004/12/02 18:20"},
       {"Sat, 02 Dec 99 10:20:30", "1999/12/02 10:20"},
@@ -58,20 +53,72 @@ TEST(FormatItemTime, AtUtcPlus8) {
   ExpectShown(std::begin(cases), std::end(cases));
 }
 
-TEST(FormatItemTime, DatesThatAreNoDatesAreShownCleaned) {
+// RFC 822's zone names, and the military letters as -0000 (RFC 1123, 5.2.14).
+TEST(FormatItemTime, ZoneNamesShiftTheTime) {
   TzGuard tz("Asia/Shanghai");
   const Case cases[] = {
-      {"Thu, 31 Feb 2004 10:20:30 GMT", " 31 FEB 2004 10:20:30 "},
-      {"Thu, 02 Dec 2004 25:20:30", " 02 DEC 2004 25:20:30"},
-      {"02 Foo 2004", "02 FOO 2004"},
-      {"10:20", "10:20"},
-      {"best of the west", "BEST OF THE WEST"},  // zone names go only as words of their own
-      {"2004/13/02 10:00", "2004/13/02 10:00"},
-      {"Thu, 02 Dec 2004 10:20:30 +9999", " 02 DEC 2004 10:20:30 +9999"},
+      {"Thu, 02 Dec 2004 10:20:30 EST", "2004/12/02 23:20"},
+      {"Thu, 02 Dec 2004 10:20:30 EDT", "2004/12/02 22:20"},
+      {"Thu, 02 Dec 2004 10:20:30 CST", "2004/12/03 00:20"},
+      {"Thu, 02 Dec 2004 10:20:30 CDT", "2004/12/02 23:20"},
+      {"Thu, 02 Dec 2004 10:20:30 MST", "2004/12/03 01:20"},
+      {"Thu, 02 Dec 2004 10:20:30 MDT", "2004/12/03 00:20"},
+      {"Thu, 02 Dec 2004 10:20:30 PST", "2004/12/03 02:20"},
+      {"thu, 02 dec 2004 10:20:30 pdt", "2004/12/03 01:20"},
+      {"Thu, 02 Dec 2004 10:20:30 Z", "2004/12/02 18:20"},
+      {"Thu, 02 Dec 2004 10:20:30 A", "2004/12/02 18:20"},
+      {"Thu, 02 Dec 2004 10:20:30 y", "2004/12/02 18:20"},
+      // Names RFC 822 lacks (and J, the letter it leaves out): the time as written.
+      {"Thu, 02 Dec 2004 10:20:30 CET", "2004/12/02 10:20"},
+      {"Thu, 02 Dec 2004 10:20:30 J", "2004/12/02 10:20"},
   };
   ExpectShown(std::begin(cases), std::end(cases));
-  // Letters are upper-cased around a double-byte character, never inside it.
-  EXPECT_EQ(FormatItemTime("\x81\x61 am"), "\x81\x61 AM");
+}
+
+TEST(FormatItemTime, DatesThatAreNoDatesAreShownAsWritten) {
+  TzGuard tz("Asia/Shanghai");
+  const Case cases[] = {
+      {"yesterday", "yesterday"},
+      {"", ""},
+      {" Mon, soon ", " Mon, soon "},
+      {"Thu, 31 Feb 2004 10:20:30 GMT", "Thu, 31 Feb 2004 10:20:30 GMT"},
+      {"Thu, 02 Dec 2004 25:20:30", "Thu, 02 Dec 2004 25:20:30"},
+      {"02 Foo 2004", "02 Foo 2004"},
+      {"10:20", "10:20"},
+      {"best of the west", "best of the west"},
+      {"2004/13/02 10:00", "2004/13/02 10:00"},
+      {"Thu, 02 Dec 2004 10:20:30 +9999", "Thu, 02 Dec 2004 10:20:30 +9999"},
+      {"\x81\x61 am", "\x81\x61 am"},
+  };
+  ExpectShown(std::begin(cases), std::end(cases));
+}
+
+// What the list shows and sorts by: the moment in UTC seconds, and for a text that is no
+// date, the time the item was first fetched.
+TEST(ItemTime, DisplayAndSortKeysOfDateTexts) {
+  TzGuard tz("Asia/Shanghai");
+  constexpr int64_t kFetched = 1717200000;  // 2024-06-01 00:00:00 UTC
+  struct TimeCase {
+    const char* stored;
+    const char* shown;
+    int64_t key;
+  } cases[] = {
+      {"Thu, 02 Dec 2004 10:20:30 GMT", "2004/12/02 18:20", 1101982830},
+      {"Thu, 02 Dec 2004 10:20:31 GMT", "2004/12/02 18:20", 1101982831},  // to the second
+      {"Thu, 02 Dec 2004 05:20:30 EST", "2004/12/02 18:20", 1101982830},
+      {"Thu, 02 Dec 2004 18:20:30 +0800", "2004/12/02 18:20", 1101982830},
+      {"Thu, 02 Dec 2004 18:20:30", "2004/12/02 18:20", 1101982830},  // local: the undated form
+      {"2004-12-02T10:20:30Z", "2004/12/02 18:20", 1101982830},
+      {"yesterday", "yesterday", kFetched},
+      {"", "", kFetched},
+  };
+  for (const TimeCase& c : cases) {
+    RssItem item;
+    item.m_strPubDate = c.stored;
+    item.m_tFetched = kFetched;
+    EXPECT_EQ(FormatItemTime(c.stored), c.shown) << c.stored;
+    EXPECT_EQ(ItemTime(item), c.key) << c.stored;
+  }
 }
 
 TEST(FormatItemTime, UsesTheOffsetInForceAtThatDate) {

@@ -1,0 +1,76 @@
+#include "data_file_move.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <ctime>
+#include <iterator>
+#include <map>
+#include <set>
+#include <string>
+
+#include "platform/atomic_file.h"
+#include "platform/paths.h"
+#include "store/data_file_lock.h"
+#include "store/data_file_name.h"
+#include "store/http_validators.h"
+
+namespace {
+
+bool IsRegularFile(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+// "<path>.shared-YYYYMMDD-HHMMSS", with "-2", "-3" ... when that is taken.
+std::string SharedCopyPath(const std::string& path) {
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  char stamp[32];
+  std::strftime(stamp, sizeof(stamp), "%Y%m%d-%H%M%S", &tm);
+  const std::string base = path + ".shared-" + stamp;
+  std::string copy = base;
+  for (int n = 2; Exists(copy); ++n)
+    copy = base + "-" + std::to_string(n);
+  return copy;
+}
+
+}  // namespace
+
+DataFileMoves MoveLegacyDataFiles(const ChannelEntries& entries) {
+  std::map<std::string, std::set<std::string>> addressesOf;  // legacy path -> addresses
+  for (const ChannelEntry& entry : entries) {
+    if (entry.bDeleted == 0 && !entry.strLink.empty())
+      addressesOf[LegacyDataFilePath(entry.strLink)].insert(entry.strLink);
+  }
+  for (auto it = addressesOf.begin(); it != addressesOf.end();)
+    it = IsRegularFile(it->first) ? std::next(it) : addressesOf.erase(it);
+  DataFileMoves moves;
+  if (addressesOf.empty()) return moves;  // the usual case once every file has moved
+
+  DataFileLock lock(addressesOf.begin()->first);
+  for (const auto& [legacy, addresses] : addressesOf) {
+    const std::string& first = *addresses.begin();
+    if (addresses.size() == 1) {
+      const std::string own = DataFilePath(first);
+      if (Exists(own) || std::rename(legacy.c_str(), own.c_str()) != 0) continue;
+      const std::string legacyValidators = LegacyDataFilePath(first, kHttpValidatorsSuffix);
+      if (Exists(legacyValidators))
+        std::rename(legacyValidators.c_str(), HttpValidatorsPath(first).c_str());
+      ++moves.moved;
+      continue;
+    }
+    if (std::rename(legacy.c_str(), SharedCopyPath(legacy).c_str()) != 0) continue;
+    for (const std::string& address : addresses)
+      std::remove(LegacyDataFilePath(address, kHttpValidatorsSuffix).c_str());
+    ++moves.shared;
+  }
+  if (moves.moved + moves.shared > 0) SyncDirectory(GetDataDir());
+  return moves;
+}
