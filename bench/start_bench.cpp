@@ -6,6 +6,7 @@
 //   start_bench [--runs N] [--channels N] [--groups N] [--items N] [--still-ms N]
 //               [--reader PATH]... [--home DIR] [--profile FILE]
 //               [--reference "COMMAND ARGS"] [--reference-home DIR] [--shot FILE.ppm]
+//               [--click X,Y]... [--reference-click X,Y]...
 //
 // The reader runs on an Xvfb of this program's own. The window counts as mapped at the first
 // MapNotify of a top-level window of at least 400x300 on the root; the screen is sampled by
@@ -18,7 +19,12 @@
 // on the same machine at the same time). --reference starts another program the same way,
 // between them, with HOME (and TMPDIR) a fresh copy of --reference-home each time, and prints
 // the ratios of the reader to it. Memory: process_tree_memory.h; the X server counts as a
-// co-sharer. --shot writes the still screen of the last start, to see what was measured.
+// co-sharer. --shot writes the still screen of each program's last start, to see what was
+// measured (FILE.ppm for the first, FILE.2.ppm and on for the others).
+// --click (for the readers) and --reference-click (for the reference) click points of the screen
+// one after another once the idle memory is taken: the window is first moved to the screen's
+// top left corner and sized to the whole screen, then each point is clicked (xdotool) and the
+// memory taken again once the screen is still: a channel's item page shown, say.
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -38,6 +44,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/code_page.h"
@@ -69,6 +76,8 @@ struct Options {
   std::string reference;
   std::string referenceHome;
   std::string shot;
+  std::vector<std::pair<int, int>> clicks;
+  std::vector<std::pair<int, int>> referenceClicks;
 };
 
 // One program started run after run: its command line and environment for a run folder.
@@ -77,6 +86,7 @@ struct Subject {
   std::function<std::vector<std::string>(const std::string& runDir)> args;
   std::function<std::vector<std::string>(const std::string& runDir)> env;
   std::function<void(const std::string& runDir)> prepare;
+  std::vector<std::pair<int, int>> clicks;
 };
 
 struct Start {
@@ -84,6 +94,7 @@ struct Start {
   double still = -1;
   int changes = 0;  // screen changes seen after the spawn
   bench::TreeMemory memory;
+  std::vector<bench::TreeMemory> afterClicks;  // one per click point
   std::string changeTimes;
 };
 
@@ -279,8 +290,42 @@ void Stop(pid_t pid, const std::vector<pid_t>& tree) {
   }
 }
 
+// Waits until the screen has not changed for `stillMs` (false after kGiveUpSeconds); `last` is
+// the hash of the screen last seen.
+bool WaitStill(Display* dpy, Window root, int stillMs, size_t& last) {
+  const Clock::time_point begin = Clock::now();
+  Clock::time_point lastChange = begin;
+  while (Seconds(begin, Clock::now()) < kGiveUpSeconds) {
+    while (XPending(dpy)) {
+      XEvent event;
+      XNextEvent(dpy, &event);
+    }
+    const Clock::time_point sent = Clock::now();
+    const size_t hash = GrabHash(dpy, root);
+    if (hash != last) {
+      last = hash;
+      lastChange = sent;
+    }
+    if (Clock::now() - lastChange >= std::chrono::milliseconds(stillMs)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(kGrabPeriodMs));
+  }
+  return false;
+}
+
+// A left click at (x, y) of the screen, as a user's.
+void Click(const std::string& display, int x, int y) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  const pid_t pid =
+      Spawn({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"},
+            Environment({"DISPLAY=" + display}), &actions);
+  posix_spawn_file_actions_destroy(&actions);
+  if (pid > 0) waitpid(pid, nullptr, 0);
+}
+
 Start RunOnce(const Options& o, const Subject& subject, Display* dpy, const std::string& display,
-              pid_t xvfb, const std::string& runDir, bool shot) {
+              pid_t xvfb, const std::string& runDir, const std::string& shot) {
   subject.prepare(runDir);
   const Window root = DefaultRootWindow(dpy);
   size_t last = GrabHash(dpy, root);
@@ -301,13 +346,17 @@ Start RunOnce(const Options& o, const Subject& subject, Display* dpy, const std:
   Start s;
   if (pid <= 0) return s;
 
+  Window window = 0;
   Clock::time_point lastChange = t0;
   Clock::time_point next = t0;
   while (Seconds(t0, Clock::now()) < kGiveUpSeconds) {
     while (XPending(dpy)) {
       XEvent event;
       XNextEvent(dpy, &event);
-      if (s.mapped < 0 && IsMainWindow(dpy, event)) s.mapped = Seconds(t0, Clock::now());
+      if (s.mapped < 0 && IsMainWindow(dpy, event)) {
+        s.mapped = Seconds(t0, Clock::now());
+        window = event.xmap.window;
+      }
     }
     const Clock::time_point sent = Clock::now();
     const size_t hash = GrabHash(dpy, root);
@@ -332,9 +381,19 @@ Start RunOnce(const Options& o, const Subject& subject, Display* dpy, const std:
   if (s.mapped >= 0 && s.changes > 0 &&
       Clock::now() - lastChange >= std::chrono::milliseconds(o.stillMs))
     s.still = Seconds(t0, lastChange);
-  const std::vector<pid_t> tree = bench::ProcessTree(pid);
   s.memory = bench::MeasureTree(pid, {xvfb});
-  if (shot) WriteShot(dpy, root, o.shot);
+  if (!subject.clicks.empty() && s.still >= 0) {
+    XMoveResizeWindow(dpy, window, 0, 0, kScreenWidth, kScreenHeight);
+    XSync(dpy, False);
+    WaitStill(dpy, root, o.stillMs, last);
+    for (const auto& [x, y] : subject.clicks) {
+      Click(display, x, y);
+      if (!WaitStill(dpy, root, o.stillMs, last)) break;
+      s.afterClicks.push_back(bench::MeasureTree(pid, {xvfb}));
+    }
+  }
+  const std::vector<pid_t> tree = bench::ProcessTree(pid);
+  if (!shot.empty()) WriteShot(dpy, root, shot);
   Stop(pid, tree);
   return s;
 }
@@ -346,6 +405,7 @@ double Median(std::vector<double> values) {
 
 struct Results {
   std::vector<double> mapped, still, mainRss, treeRss, pss, quietPss;
+  std::vector<std::vector<double>> clickPss, clickQuietPss;  // [click][run]
 };
 
 void PrintRun(const std::string& label, int run, const Start& s) {
@@ -355,6 +415,13 @@ void PrintRun(const std::string& label, int run, const Start& s) {
       label.c_str(), run == 0 ? "warm-up" : ("run " + std::to_string(run)).c_str(), s.mapped,
       s.still, bench::Mb(s.memory.rootRssKb), s.memory.processes, bench::Mb(s.memory.rssKb),
       bench::Mb(s.memory.pssKb), bench::Mb(s.memory.quietPssKb), s.changeTimes.c_str());
+  for (size_t c = 0; c < s.afterClicks.size(); ++c)
+    std::printf(
+        "%-10s %-7s after click %zu: main %6.1f MB  tree %d procs %6.1f MB, PSS %6.1f MB, "
+        "quiet PSS %6.1f MB\n",
+        "", "", c + 1, bench::Mb(s.afterClicks[c].rootRssKb), s.afterClicks[c].processes,
+        bench::Mb(s.afterClicks[c].rssKb), bench::Mb(s.afterClicks[c].pssKb),
+        bench::Mb(s.afterClicks[c].quietPssKb));
 }
 
 void PrintSummary(const std::string& label, const Results& r) {
@@ -370,6 +437,14 @@ void PrintSummary(const std::string& label, const Results& r) {
       "%-10s idle medians: main %6.1f MB resident; tree %6.1f MB resident, PSS %6.1f MB, "
       "quiet-machine PSS %6.1f MB\n",
       "", Median(r.mainRss), Median(r.treeRss), Median(r.pss), Median(r.quietPss));
+  for (size_t c = 0; c < r.clickPss.size(); ++c)
+    std::printf("%-10s after click %zu medians: tree PSS %6.1f MB, quiet-machine PSS %6.1f MB\n",
+                "", c + 1, Median(r.clickPss[c]), Median(r.clickQuietPss[c]));
+}
+
+// "X,Y" as a point; false when it is none.
+bool ParsePoint(const char* text, std::pair<int, int>& point) {
+  return std::sscanf(text, "%d,%d", &point.first, &point.second) == 2;
 }
 
 }  // namespace
@@ -402,6 +477,10 @@ int main(int argc, char** argv) {
       o.referenceHome = value;
     } else if (option == "--shot") {
       o.shot = value;
+    } else if (option == "--click" || option == "--reference-click") {
+      std::pair<int, int> point;
+      usage = usage || !ParsePoint(value, point);
+      (option == "--click" ? o.clicks : o.referenceClicks).push_back(point);
     } else {
       usage = true;
     }
@@ -411,7 +490,8 @@ int main(int argc, char** argv) {
                  "usage: start_bench [--runs N] [--channels N] [--groups N] [--items N] "
                  "[--still-ms N] [--reader PATH]... [--home DIR] [--profile FILE] "
                  "[--reference \"COMMAND ARGS\" "
-                 "--reference-home DIR] [--shot FILE.ppm]\n");
+                 "--reference-home DIR] [--shot FILE.ppm] [--click X,Y]... "
+                 "[--reference-click X,Y]...\n");
     return 2;
   }
   if (o.readers.empty()) o.readers.push_back(GetExecutableDir() + "gleanpost");
@@ -437,6 +517,7 @@ int main(int argc, char** argv) {
     reader.env = [](const std::string& runDir) {
       return std::vector<std::string>{"XDG_CONFIG_HOME=" + runDir + "profile", "LANG=C.UTF-8"};
     };
+    reader.clicks = o.clicks;
     subjects.push_back(reader);
   }
   if (!o.reference.empty()) {
@@ -456,6 +537,7 @@ int main(int argc, char** argv) {
                                       "TMPDIR=" + runDir + "refhome/.tmp",
                                       "XDG_RUNTIME_DIR=" + runDir + "runtime"};
     };
+    reference.clicks = o.referenceClicks;
     subjects.push_back(reference);
   }
 
@@ -490,7 +572,11 @@ int main(int argc, char** argv) {
   for (int run = 0; run <= o.runs && exitCode == 0; ++run) {
     for (size_t i = 0; i < subjects.size() && exitCode == 0; ++i) {
       const std::string runDir = work + "run/";
-      const bool shot = run == o.runs && i == 0 && !o.shot.empty();
+      std::string shot;
+      if (run == o.runs && !o.shot.empty())
+        shot = i == 0
+                   ? o.shot
+                   : o.shot.substr(0, o.shot.rfind(".ppm")) + "." + std::to_string(i + 1) + ".ppm";
       const Start s = RunOnce(o, subjects[i], dpy, display, xvfb, runDir, shot);
       std::filesystem::remove_all(runDir);
       if (s.mapped < 0 || s.still < 0) {
@@ -508,6 +594,12 @@ int main(int argc, char** argv) {
       r.treeRss.push_back(bench::Mb(s.memory.rssKb));
       r.pss.push_back(bench::Mb(s.memory.pssKb));
       r.quietPss.push_back(bench::Mb(s.memory.quietPssKb));
+      r.clickPss.resize(std::max(r.clickPss.size(), s.afterClicks.size()));
+      r.clickQuietPss.resize(r.clickPss.size());
+      for (size_t c = 0; c < s.afterClicks.size(); ++c) {
+        r.clickPss[c].push_back(bench::Mb(s.afterClicks[c].pssKb));
+        r.clickQuietPss[c].push_back(bench::Mb(s.afterClicks[c].quietPssKb));
+      }
     }
   }
   if (exitCode == 0) {
@@ -515,11 +607,18 @@ int main(int argc, char** argv) {
       PrintSummary(subjects[i].label, results[i]);
     if (!o.reference.empty()) {
       const Results& ref = results.back();
-      for (size_t i = 0; i + 1 < subjects.size(); ++i)
+      for (size_t i = 0; i + 1 < subjects.size(); ++i) {
         std::printf("%-10s / reference: still %.2fx, tree PSS %.2fx, quiet-machine PSS %.2fx\n",
                     subjects[i].label.c_str(), Median(results[i].still) / Median(ref.still),
                     Median(results[i].pss) / Median(ref.pss),
                     Median(results[i].quietPss) / Median(ref.quietPss));
+        const Results& r = results[i];
+        for (size_t c = 0; c < r.clickPss.size() && c < ref.clickPss.size(); ++c)
+          std::printf(
+              "%-10s / reference after click %zu: tree PSS %.2fx, quiet-machine PSS %.2fx\n",
+              subjects[i].label.c_str(), c + 1, Median(r.clickPss[c]) / Median(ref.clickPss[c]),
+              Median(r.clickQuietPss[c]) / Median(ref.clickQuietPss[c]));
+      }
     }
   }
   XCloseDisplay(dpy);
