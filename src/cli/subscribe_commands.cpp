@@ -256,11 +256,11 @@ int CmdRename(CliArgs& args) {
   ChannelEntry renamed = tree.entries[static_cast<size_t>(index)];
   renamed.strName = name;
   // As a rename in the tree: no label may equal another top-level node's.
-  const std::string label = ChannelLabel(renamed);
+  const std::string label = ChannelNodeLabel(renamed);
   for (const ChannelTreeNode& node : tree.roots) {
     if (!node.isGroup && node.entry == index) continue;
     const std::string other =
-        node.isGroup ? node.name : ChannelLabel(tree.entries[static_cast<size_t>(node.entry)]);
+        node.isGroup ? node.name : ChannelNodeLabel(tree.entries[static_cast<size_t>(node.entry)]);
     if (other == label)
       return Fail(
           Format(Utf8ToAnsi("频道组\"%s\"已经存在，请重新输入！", true).c_str(), label.c_str()));

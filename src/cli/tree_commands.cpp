@@ -26,7 +26,7 @@ void PrintNodes(const std::vector<ChannelTreeNode>& nodes, const ChannelEntries&
       PrintNodes(node.children, entries, level + 1);
     } else {
       const ChannelEntry& entry = entries[static_cast<size_t>(node.entry)];
-      std::cout << indent << LineField(AnsiToUtf8(ChannelLabel(entry))) << "\t"
+      std::cout << indent << LineField(AnsiToUtf8(ChannelNodeLabel(entry))) << "\t"
                 << LineField(AnsiToUtf8(entry.strLink)) << "\n";
     }
   }

@@ -22,11 +22,12 @@ struct TreeSelection {
   std::vector<int> childValues;
 };
 
-// Marks every record.
+// Marks every record but those of gone channels.
 void MarkAllChannels(ChannelEntries& entries);
-// Marks the selected channel, or the channels directly inside the selected group.
+// Marks the selected channel (gone or not: the user asks for it), or the channels directly
+// inside the selected group that are not gone.
 void MarkSelectedChannels(ChannelEntries& entries, const TreeSelection& selection);
-// The timer's rule: every live record whose period divides `tick`.
+// The timer's rule: every live record of a channel not gone whose period divides `tick`.
 void MarkDueChannels(ChannelEntries& entries, int tick);
 // A channel's period in ticks: its interval divided by 15, truncated; intervals under 15
 // minutes (only a hand-edited tree file has them) count as 15.

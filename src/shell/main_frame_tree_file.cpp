@@ -137,6 +137,8 @@ void CMainFrame::TakeInTreeChanges(const ChannelTreeChanges& changes) {
     entry.nTTU = changed.entry.nTTU;
     entry.nMaxNewsNum = changed.entry.nMaxNewsNum;
     entry.strEncoding = changed.entry.strEncoding;
+    entry.strUser = changed.entry.strUser;
+    entry.nGone = changed.entry.nGone;
     tree.RelabelChannel(index);
   }
   for (const std::string& link : changes.removedLinks) {

@@ -76,7 +76,7 @@ class CTreeViewEx : public QTreeWidget {
   static int NodeSelectedImage(const QTreeWidgetItem* item);
   // The node of a live record, or null for an unknown index or a deleted record.
   QTreeWidgetItem* NodeOf(int index) const;
-  // Node text = ChannelLabel(m_entries[index]); nothing for an unknown or deleted record.
+  // Node text = ChannelNodeLabel(m_entries[index]); nothing for an unknown or deleted record.
   void RelabelChannel(int index);
   // Gives the document's counts to every live record with its address and relabels them.
   void UpdateChannelCounts(const CRssDoc& doc);
