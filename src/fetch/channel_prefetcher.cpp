@@ -81,7 +81,7 @@ bool TakePassword(const FetchTask& task, DownloadRequest& request, ChannelFetch&
     fetch.outcome = ChannelFetch::kNoPassword;
     return false;
   }
-  request.user = task.user;
+  request.user = AnsiToUtf8(task.user);
   request.password = std::move(password);
   return true;
 }

@@ -54,7 +54,8 @@ struct DownloadRequest {
   // Once set, the transfer stops soon and fails; may be null.
   const std::atomic<bool>* cancel = nullptr;
   // HTTP authentication (Basic or Digest, as the server asks), sent to the address's own host
-  // alone: a redirect to another host, port or scheme gets none of it. Empty user: none.
+  // alone: a redirect to another host, port or scheme gets none of it. UTF-8, sent as it is.
+  // Empty user: none.
   std::string user;
   std::string password;
 };

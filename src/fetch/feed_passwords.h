@@ -10,7 +10,8 @@
 class FeedPasswordSource {
  public:
   virtual ~FeedPasswordSource() = default;
-  // The password of `user` for the channel at `address`. Error text (code page) when the store
+  // The password (UTF-8) of `user` (code page) for the channel at `address`. Error text (code
+  // page) when the store
   // could not be read, empty otherwise; `found` false when it keeps none.
   virtual std::string Password(const std::string& address, const std::string& user,
                                std::string& password, bool& found) = 0;
