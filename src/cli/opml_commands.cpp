@@ -15,6 +15,7 @@
 #include "store/channel_tree.h"
 #include "store/credentials_move.h"
 #include "store/data_file_move.h"
+#include "store/feed_address.h"
 #include "store/opml.h"
 #include "store/store_texts.h"
 
@@ -46,8 +47,9 @@ int CmdImportOpml(CliArgs& args) {
     const std::unique_ptr<SecretStore> store = OpenCliSecretStore();
     const CredentialsMoved moved = MoveCredentialsOut(
         tree.entries,
-        [&store](const std::string& key, const std::string& password) {
-          return store->Write(key, IsValidUtf8(password) ? password : AnsiToUtf8(password));
+        [&store](const std::string& address, const std::string& user, const std::string& password) {
+          return store->Write(FeedPasswordKey(address, user),
+                              IsValidUtf8(password) ? password : AnsiToUtf8(password));
         },
         /*dropWhenNotKept=*/true);
     for (const std::string& failure : moved.failures)

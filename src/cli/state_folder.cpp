@@ -27,8 +27,9 @@ void TakeCredentialsOut(ChannelTree& tree) {
   const std::unique_ptr<SecretStore> store = OpenCliSecretStore();
   const CredentialsMoved moved = MoveCredentialsOut(
       tree.entries,
-      [&store](const std::string& key, const std::string& password) {
-        return store->Write(key, IsValidUtf8(password) ? password : AnsiToUtf8(password));
+      [&store](const std::string& address, const std::string& user, const std::string& password) {
+        return store->Write(FeedPasswordKey(address, user),
+                            IsValidUtf8(password) ? password : AnsiToUtf8(password));
       },
       /*dropWhenNotKept=*/false);
   for (const std::string& failure : moved.failures)

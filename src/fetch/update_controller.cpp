@@ -43,6 +43,7 @@ std::unique_ptr<UpdateJob> UpdateController::MakeJob(const ChannelEntries& entri
   job->pFrame = &frame_;
   job->pEntries = std::make_unique<ChannelEntries>(entries);
   job->backoff = backoff_;
+  job->passwords = passwords_;
   return job;
 }
 

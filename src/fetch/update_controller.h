@@ -57,6 +57,11 @@ class UpdateController {
   bool CanUpdateAll() const { return !(m_bUpdating == 1 && m_hUpdateThread.Busy()); }
   bool CanUpdateChannel(bool nodeSelected) const { return nodeSelected && CanUpdateAll(); }
 
+  // Where the workers get the passwords of feeds behind one (shared with them).
+  void SetPasswordSource(std::shared_ptr<FeedPasswordSource> source) {
+    passwords_ = std::move(source);
+  }
+
   // At close: both workers stop after their current channel.
   void RequestStop();
   bool AnyBusy() const { return m_hUpdateThread.Busy() || m_hAutoUpdateThread.Busy(); }
@@ -74,4 +79,5 @@ class UpdateController {
   FrameMessageSink& frame_;
   // Shared by both slots' workers: a server's pause holds for both.
   std::shared_ptr<FetchBackoff> backoff_ = std::make_shared<FetchBackoff>();
+  std::shared_ptr<FeedPasswordSource> passwords_;
 };

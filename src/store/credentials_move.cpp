@@ -21,7 +21,7 @@ CredentialsMoved MoveCredentialsOut(ChannelEntries& entries, const KeepPassword&
     if (entry.bDeleted != 0 || !SplitAddressCredentials(entry.strLink, credentials)) continue;
     const std::string user = credentials.user.empty() ? entry.strUser : credentials.user;
     if (credentials.hasPassword && !user.empty()) {
-      const std::string error = keep(FeedPasswordKey(credentials.bare, user), credentials.password);
+      const std::string error = keep(credentials.bare, user, credentials.password);
       if (!error.empty()) {
         result.failures.push_back(Format(
             Utf8ToAnsi(

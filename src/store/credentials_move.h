@@ -12,9 +12,10 @@
 
 #include "store/channel_entry.h"
 
-// Keeps `password` under `key` (feed_address.h's FeedPasswordKey); error text (code page).
-using KeepPassword =
-    std::function<std::string(const std::string& key, const std::string& password)>;
+// Keeps the `password` of `user` for the feed at `address` (the bare address) in the secret
+// store, under feed_address.h's FeedPasswordKey; error text (code page).
+using KeepPassword = std::function<std::string(const std::string& address, const std::string& user,
+                                               const std::string& password)>;
 
 struct CredentialsMoved {
   int moved = 0;                      // records made bare

@@ -7,6 +7,7 @@
 #include "platform/code_page.h"
 #include "platform/paths.h"
 #include "store/data_file_name.h"
+#include "store/feed_address.h"
 #include "store/rss_doc.h"
 #include "support/env_guard.h"
 #include "support/temp_dir.h"
@@ -33,11 +34,12 @@ class CredentialsMoveTest : public ::testing::Test {
     ASSERT_EQ(doc.Save(), "");
   }
   KeepPassword Keeper() {
-    return [this](const std::string& key, const std::string& password) {
-      if (!failWith_.empty()) return failWith_;
-      kept_[key] = password;
-      return std::string();
-    };
+    return
+        [this](const std::string& address, const std::string& user, const std::string& password) {
+          if (!failWith_.empty()) return failWith_;
+          kept_[FeedPasswordKey(address, user)] = password;
+          return std::string();
+        };
   }
 
   TempDir dir_;
