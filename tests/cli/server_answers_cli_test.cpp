@@ -355,6 +355,29 @@ TEST_F(PasswordCliTest, A401AsksForTheUserAndThePasswordComesFromStandardInput) 
   EXPECT_EQ(ReadFileBytes(state_.File("secrets")).find(kPassword), std::string::npos);
 }
 
+// A feed behind a password moved to another host: the new host is told nothing, and the
+// channel there keeps no user (its password was given for the old one).
+TEST_F(PasswordCliTest, AMoveToAnotherHostKeepsNoCredentials) {
+  server_.Serve("/auth.xml", NeedsAlice(Feed("私密", 2)));
+  ASSERT_EQ(
+      Cli({"add", "--user", "alice", server_.Url("/auth.xml")}, std::string(kPassword) + "\n").code,
+      0);
+  const std::string elsewhere =
+      "http://localhost:" + std::to_string(server_.Port()) + "/public.xml";
+  server_.Serve("/auth.xml", [&](const std::string& headers) {
+    if (headers.find(kBasicAlice) == std::string::npos)
+      return Answer(401, "", {{"WWW-Authenticate", "Basic realm=\"feeds\""}});
+    return Answer(301, "", {{"Location", elsewhere}});
+  });
+  server_.Serve("/public.xml", Answer(200, Feed("私密", 3)));
+  const CliRun run = Cli({"update"});
+  EXPECT_EQ(run.code, 0) << run.out;
+  EXPECT_EQ(server_.LastRequestHeaders("/public.xml").find("Authorization:"), std::string::npos);
+  const ChannelTree tree = Tree();
+  EXPECT_EQ(tree.entries[0].strLink, elsewhere);
+  EXPECT_EQ(tree.entries[0].strUser, "");
+}
+
 // An address with credentials that an earlier version wrote into config.xml is made bare the
 // first time the tool reads it: the password to the secret store, the data file renamed.
 TEST_F(PasswordCliTest, CredentialsAlreadyInConfigAreMovedOutAtTheFirstRead) {
