@@ -7,6 +7,7 @@
 #include <QFormLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -93,6 +94,10 @@ CNewChPage1::CNewChPage1(MessageBox& messages, const ChannelEntries& entries, QW
   layout->addWidget(m_feedList);
   layout->addWidget(m_progress);
   layout->addStretch(1);
+  // The wizard has no default button, and a failed download leaves none that takes Return; the
+  // fields take it themselves, so an answer typed after a 401 or a 404 is sent with Enter.
+  for (QLineEdit* edit : {m_editAddress, m_editUser, m_editPassword})
+    edit->installEventFilter(this);
   // A feed chosen from a page's list is the address Next fetches.
   connect(m_feedList, &QListWidget::currentRowChanged, this, [this](int row) {
     if (row < 0 || row >= m_feedList->count()) return;
@@ -101,6 +106,14 @@ CNewChPage1::CNewChPage1(MessageBox& messages, const ChannelEntries& entries, QW
 }
 
 CNewChPage1::~CNewChPage1() { m_link->Detach(); }
+
+bool CNewChPage1::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return QWizardPage::eventFilter(watched, event);
+  const int key = static_cast<QKeyEvent*>(event)->key();
+  if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+  if (!m_bDownloading && wizard()) wizard()->next();
+  return true;
+}
 
 void CNewChPage1::OnSetActive() {
   if (m_strAddress.empty()) {
@@ -198,6 +211,7 @@ void CNewChPage1::ShowFailure(const QString& text) {
   m_status->setText(text);
   m_status->show();
   SetDownloading(false);
+  m_editAddress->setFocus();  // it lost the focus when it was disabled for the download
 }
 
 void CNewChPage1::ShowCredentials(bool shown) { m_credentials->setVisible(shown); }

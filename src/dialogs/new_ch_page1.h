@@ -52,6 +52,8 @@ class CNewChPage1 : public QWizardPage {
   void initializePage() override { OnSetActive(); }
   bool validatePage() override { return OnWizardNext(); }
   bool isComplete() const override { return !m_bDownloading; }
+  // Return in the address, user or password field presses Next.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
   std::string m_strAddress;  // as fetched after Finish: the http(s) address, without credentials
   CRssDoc m_doc;             // the fetched feed

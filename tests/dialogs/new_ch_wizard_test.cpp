@@ -340,6 +340,30 @@ class NewChWizardTest : public QObject {
     QCOMPARE(typed.Page1().m_strPassword, std::string("s3cret"));
   }
 
+  // After a failed Next (the 401 asking for a password, a mistyped address) Return in a field
+  // still sends what was typed.
+  void returnInAFieldPressesNextAfterAFailure() {
+    Wizard w;
+    w.Open();
+    QVERIFY(QTest::qWaitForWindowActive(&*w.sheet));
+    QVERIFY(!w.ToPage2(m_server.Url("/auth.xml")));
+    w.Type("editUser", QStringLiteral("alice"));
+    w.Type("editPassword", QStringLiteral("s3cret"));
+    QTest::keyClick(w.Find<QLineEdit>("editPassword"), Qt::Key_Return);
+    QVERIFY(w.WaitForReport());
+    QCOMPARE(w.sheet->currentId(), 1);
+
+    Wizard typo;
+    typo.Open();
+    QVERIFY(QTest::qWaitForWindowActive(&*typo.sheet));
+    QVERIFY(!typo.ToPage2(m_server.Url("/missing.xml")));
+    QCOMPARE(QApplication::focusWidget(), typo.Address());
+    typo.Address()->setText(ToQString(m_server.Url("/feed.xml")));
+    QTest::keyClick(typo.Address(), Qt::Key_Enter);
+    QVERIFY(typo.WaitForReport());
+    QCOMPARE(typo.sheet->currentId(), 1);
+  }
+
   // A feed that moved for good is subscribed to where it is now.
   void aMovedFeedIsSubscribedAtItsNewAddress() {
     Wizard w;
