@@ -43,6 +43,9 @@ void ChannelTreeDelegate::initStyleOption(QStyleOptionViewItem* option,
     option->state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
   } else if (option->state & QStyle::State_MouseOver) {
     option->palette.setColor(QPalette::Text, Qt::black);
+  } else if (m_view.IsGoneChannel(m_view.ItemOf(index))) {
+    // Grey says "no longer fetched" even where a narrow tree cuts the label's mark.
+    option->palette.setColor(QPalette::Text, Qt::gray);
   }
   const QTreeWidgetItem* target = m_view.DropTarget();
   if (target && target == m_view.ItemOf(index)) {

@@ -234,6 +234,13 @@ int CTreeViewEx::ItemValue(const QTreeWidgetItem* item) {
   return item ? item->data(0, kValueRole).toInt() : -1;
 }
 
+bool CTreeViewEx::IsGoneChannel(const QTreeWidgetItem* item) const {
+  const int value = ItemValue(item);
+  if (value < 0 || value >= static_cast<int>(m_entries.size())) return false;
+  const ChannelEntry& entry = m_entries[static_cast<size_t>(value)];
+  return entry.bDeleted == 0 && entry.hItem == item && entry.nGone != kChannelLive;
+}
+
 int CTreeViewEx::NodeImage(const QTreeWidgetItem* item) {
   return item ? item->data(0, kImageRole).toInt() : -1;
 }

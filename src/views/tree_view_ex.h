@@ -72,6 +72,8 @@ class CTreeViewEx : public QTreeWidget {
 
   // The node's item value: the record index of a channel, -1 for a group (and for null).
   static int ItemValue(const QTreeWidgetItem* item);
+  // Whether `item` is the node of a channel marked gone.
+  bool IsGoneChannel(const QTreeWidgetItem* item) const;
   static int NodeImage(const QTreeWidgetItem* item);
   static int NodeSelectedImage(const QTreeWidgetItem* item);
   // The node of a live record, or null for an unknown index or a deleted record.
