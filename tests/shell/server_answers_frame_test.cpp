@@ -8,11 +8,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidgetItem>
 
 #include "chrome/message_box.h"
+#include "dialogs/channel_prop_dlg.h"
 #include "dialogs/new_ch_page1.h"
 #include "dialogs/new_ch_page2.h"
 #include "dialogs/new_ch_sheet.h"
@@ -179,6 +182,34 @@ class ServerAnswersFrameTest : public QObject {
     QCOMPARE(m_server.Hits("/gone.xml"), goneHits + 1);
     QCOMPARE(f.Label(0), QStringLiteral("去(1/1)"));
     QCOMPARE(Fixture::Saved().entries[0].nGone, int(kChannelLive));
+  }
+
+  // A gone channel given a new address in 频道属性 is live again: 全部更新 fetches it there.
+  void aNewAddressBringsAGoneChannelBack() {
+    Fixture f;
+    const std::string gone = m_server.Url("/gone-again.xml");
+    const std::string elsewhere = m_server.Url("/elsewhere.xml");
+    m_server.Serve("/gone-again.xml", Answer(410, ""));
+    m_server.Serve("/elsewhere.xml", Answer(200, FeedXml("t", 2)));
+    f.WriteTree({Entry("去", gone)});
+    f.Create();
+    QVERIFY(f.Update(cmd::kUpdateAll));
+    QCOMPARE(Fixture::Saved().entries[0].nGone, int(kGoneByServer));
+    f.Tree()->setCurrentItem(f.Tree()->NodeOf(0));
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<CChannelPropDlg*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      dialog->findChild<QLineEdit*>(QStringLiteral("edit1004"))->setText(ToQString(elsewhere));
+      dialog->accept();
+    });
+    f.frame->Action(cmd::kChannelProperties)->trigger();
+    QCOMPARE(Fixture::Saved().entries[0].strLink, elsewhere);
+    QCOMPARE(Fixture::Saved().entries[0].nGone, int(kChannelLive));
+    QVERIFY(!f.Label(0).contains(QStringLiteral("已失效")));
+    const int hits = m_server.Hits("/elsewhere.xml");
+    QVERIFY(f.Update(cmd::kUpdateAll));
+    QVERIFY(m_server.Hits("/elsewhere.xml") > hits);
+    QCOMPARE(f.Label(0), QStringLiteral("去(2/2)"));
   }
 
   // The wizard's Finish: the password to the store, the user to config.xml, the answer's
