@@ -259,6 +259,32 @@ class ServerAnswersFrameTest : public QObject {
     QCOMPARE(m_server.Hits("/locked.xml"), lockedHits);
   }
 
+  // A feed behind a password that moves to another host: the new host is told nothing, and the
+  // channel there keeps no user (its password was given for the old one).
+  void aMoveToAnotherHostKeepsNoCredentials() {
+    Fixture f;
+    const std::string elsewhere =
+        "http://localhost:" + std::to_string(m_server.Port()) + "/public-frame.xml";
+    m_server.Serve("/private-frame.xml", [elsewhere](const std::string& headers) {
+      if (headers.find("Authorization: Basic YWxpY2U6czNjcmV0\r\n") == std::string::npos)
+        return Answer(401, "", {{"WWW-Authenticate", "Basic realm=\"feeds\""}});
+      return Answer(301, "", {{"Location", elsewhere}});
+    });
+    m_server.Serve("/public-frame.xml", Answer(200, FeedXml("公", 3)));
+    ChannelEntry behind = Entry("私", m_server.Url("/private-frame.xml"));
+    behind.strUser = "alice";
+    f.secrets->kept[FeedPasswordKey(behind.strLink, "alice")] = "s3cret";
+    f.WriteTree({behind});
+    f.Create();
+    QVERIFY(f.Update(cmd::kUpdateAll));
+    QVERIFY(m_server.Hits("/public-frame.xml") > 0);
+    QCOMPARE(m_server.LastRequestHeaders("/public-frame.xml").find("Authorization:"),
+             std::string::npos);
+    QCOMPARE(f.Tree()->m_entries[0].strLink, elsewhere);
+    QCOMPARE(f.Tree()->m_entries[0].strUser, std::string());
+    QCOMPARE(Fixture::Saved().entries[0].strUser, std::string());
+  }
+
   // config.xml of an earlier version with a password in an address: out at the first start.
   void credentialsInConfigLeaveItAtStart() {
     Fixture f;
