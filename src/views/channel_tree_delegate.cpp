@@ -58,6 +58,9 @@ void ChannelTreeDelegate::initStyleOption(QStyleOptionViewItem* option,
     option->state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
   } else if (option->state & QStyle::State_MouseOver) {
     option->palette.setColor(QPalette::Text, Qt::black);
+  } else if (m_view.IsGoneChannel(m_view.ItemOf(index))) {
+    // Grey says "no longer fetched" even where a narrow tree cuts the label's mark.
+    option->palette.setColor(QPalette::Text, Qt::gray);
   }
   // The counts are what a glance at the tree is for: a long name gives way first.
   const int textWidth = option->rect.width() - option->decorationSize.width() -
