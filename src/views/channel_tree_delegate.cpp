@@ -28,7 +28,8 @@ class ByteLimitValidator : public QValidator {
 QString ChannelTreeDelegate::ElideKeepingCounts(const QString& label, const QFontMetrics& metrics,
                                                 int width) {
   if (metrics.horizontalAdvance(label) <= width) return label;
-  static const QRegularExpression counts(QStringLiteral("\\(\\d+/\\d+\\)$"));
+  // The counts, and a mark such as "（已失效）" after them, are what the user scans the tree for.
+  static const QRegularExpression counts(QStringLiteral("\\(\\d+/\\d+\\)(（[^（）]*）)?$"));
   const QRegularExpressionMatch found = counts.match(label);
   if (found.hasMatch()) {
     const QString tail = found.captured(0);

@@ -194,6 +194,8 @@ class TreeViewExTest : public QObject {
         {"group too long", name, metrics.horizontalAdvance(name) / 2, name.left(1),
          QStringLiteral("…")},
         {"no room beside the counts", label, counts, QString(), QStringLiteral("…")},
+        {"gone channel too long", label + QStringLiteral("（已失效）"), whole / 2, name.left(1),
+         QStringLiteral("…(12/345)（已失效）")},
     };
     for (const Case& c : cases) {
       const QString shown = ChannelTreeDelegate::ElideKeepingCounts(c.text, metrics, c.width);
