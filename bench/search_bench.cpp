@@ -1,14 +1,24 @@
 // Search benchmark. Builds a state folder of its own from a folder of RSS files (each feed parsed
-// once and saved as a channel's data file, every item kept), then times a search of every
-// channel beside `LC_ALL=C grep -c KEYWORD` over the same feed files; then the same over about
-// 100,000 stored items (the channels copied under new addresses).
+// once and saved as a channel's data file, every item kept, as after one update), then times a
+// search of every channel beside `LC_ALL=C grep -c KEYWORD` over the same data files, in the same
+// passes; then the same over about 100,000 stored items (the channels copied under new
+// addresses). With --cli it also times the tool as a whole process (`gleanpost-cli search
+// KEYWORD --all`) beside its `--version` and the same grep.
 //
-//   search_bench CORPUS_DIR [--keyword WORD] [--passes N] [--items N]
+//   search_bench CORPUS_DIR [--keyword WORD] [--passes N] [--items N] [--state DIR]
+//                [--cli PATH ...]
 //
-// CORPUS_DIR holds feed_*.xml (else every *.xml is taken). The keyword should be ASCII, so grep
-// finds it in GBK and UTF-8 files alike.
+// CORPUS_DIR holds feed_*.xml (else every *.xml is taken). The keyword is taken as UTF-8 and
+// looked for as its code-page bytes by ours and by grep alike. --state keeps the state folders
+// in DIR (made there when DIR has none yet, else used as they are), so several builds can be
+// measured one after another over the same files; --cli may be given more than once, each tool
+// timed in the same passes.
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -18,14 +28,20 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "platform/code_page.h"
 #include "platform/paths.h"
 #include "search/search_engine.h"
 #include "store/channel_entry.h"
+#include "store/channel_tree.h"
+#include "store/data_file_name.h"
 #include "store/rss_doc.h"
+
+extern char** environ;
 
 namespace {
 
@@ -36,16 +52,58 @@ std::string ReadAll(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-template <typename F>
-double MedianSeconds(int passes, F run) {
+double Seconds(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Median and range of a set of times.
+struct Spread {
   std::vector<double> times;
-  for (int i = 0; i < passes; ++i) {
-    const auto start = Clock::now();
-    run();
-    times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+  double Median() const {
+    std::vector<double> sorted = times;
+    std::sort(sorted.begin(), sorted.end());
+    return sorted.empty() ? 0 : sorted[sorted.size() / 2];
   }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
+  double Min() const { return times.empty() ? 0 : *std::min_element(times.begin(), times.end()); }
+  double Max() const { return times.empty() ? 0 : *std::max_element(times.begin(), times.end()); }
+};
+
+// Runs argv with its standard output read through a pipe (with its output on /dev/null GNU grep
+// stops at the first match) and its standard error thrown away; returns the wall time of the
+// whole process and hands each output line to `line`.
+double RunProcess(const std::vector<std::string>& args,
+                  const std::function<void(const char*)>& line, bool cLocale = false) {
+  std::vector<char*> envp;
+  std::string cAll = "LC_ALL=C";
+  for (char** e = environ; *e; ++e)
+    if (!cLocale || std::strncmp(*e, "LC_ALL=", 7) != 0) envp.push_back(*e);
+  if (cLocale) envp.push_back(cAll.data());
+  envp.push_back(nullptr);
+  std::vector<char*> argv;
+  for (const std::string& arg : args)
+    argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  int fds[2];
+  if (pipe(fds) != 0) return 0;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  posix_spawn_file_actions_addclose(&actions, fds[1]);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  const auto start = Clock::now();
+  pid_t pid = -1;
+  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  FILE* out = fdopen(fds[0], "r");
+  char text[8192];
+  while (out && std::fgets(text, sizeof(text), out))
+    line(text);
+  if (out) std::fclose(out);
+  int status = 0;
+  if (spawned == 0) waitpid(pid, &status, 0);
+  return Seconds(start);
 }
 
 std::vector<std::string> FeedFiles(const std::string& dir) {
@@ -62,31 +120,9 @@ std::vector<std::string> FeedFiles(const std::string& dir) {
   return chosen;
 }
 
-// grep over the files, its output read through a pipe (with its output on /dev/null GNU grep
-// stops at the first match).
-double GrepSeconds(const std::string& keyword, const std::vector<std::string>& files, int copies,
-                   int passes, long& matches) {
-  std::string command = "LC_ALL=C grep -c -- '" + keyword + "'";
-  for (int copy = 0; copy < copies; ++copy)
-    for (const std::string& file : files)
-      command += " '" + file + "'";
-  return MedianSeconds(passes, [&] {
-    matches = 0;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return;
-    char line[4096];
-    while (std::fgets(line, sizeof(line), pipe)) {
-      const char* colon = std::strrchr(line, ':');
-      matches += std::atol(colon ? colon + 1 : line);
-    }
-    pclose(pipe);
-  });
-}
-
-// Parses every feed and saves it under `copies` addresses: the channel records of the state.
-ChannelEntries BuildState(const std::vector<std::string>& files, long itemTarget, long& items) {
-  ChannelEntries entries;
-  items = 0;
+// Parses every feed and saves it under as many addresses as it takes to store `itemTarget`
+// items (0: each once); writes config.xml with the channels in one group.
+void BuildState(const std::vector<std::string>& files, long itemTarget) {
   std::vector<CRssDoc> docs;
   for (const std::string& file : files) {
     CRssDoc doc;
@@ -94,6 +130,9 @@ ChannelEntries BuildState(const std::vector<std::string>& files, long itemTarget
              ReadAll(file), INT_MAX);
     docs.push_back(std::move(doc));
   }
+  ChannelTree tree;
+  ChannelTreeNode& group = tree.AddGroup("bench", true);
+  long items = 0;
   for (int copy = 0; items < itemTarget || copy == 0; ++copy) {
     for (CRssDoc& doc : docs) {
       if (copy > 0 && items >= itemTarget) break;
@@ -102,69 +141,168 @@ ChannelEntries BuildState(const std::vector<std::string>& files, long itemTarget
       ChannelEntry entry;
       entry.strName = doc.m_info.m_strTitle;
       entry.strLink = doc.m_strUrl;
-      entry.nMaxNewsNum = INT_MAX;
+      entry.nMaxNewsNum = 1000000;
       doc.m_nMaxItems = INT_MAX;
       doc.Save();
-      entries.push_back(entry);
+      tree.AddChannel(entry, &group);
       items += doc.GetItemCount();
     }
     if (itemTarget == 0) break;
   }
+  SaveChannelTree(tree, ChannelTreePath());
+}
+
+// The state folder `home`, built first when it has no config.xml; its channel records, the
+// number of items stored and the data files.
+ChannelEntries OpenState(const std::string& home, const std::vector<std::string>& feeds,
+                         long itemTarget, long& items, std::vector<std::string>& dataFiles) {
+  SetAppDirOverride(home);
+  EnsureDirectory(GetDataDir());
+  if (!std::filesystem::exists(ChannelTreePath())) BuildState(feeds, itemTarget);
+  ChannelEntries entries = LoadChannelTree(ChannelTreePath()).entries;
+  items = 0;
+  dataFiles.clear();
+  for (const ChannelEntry& entry : entries) {
+    CRssDoc doc;
+    doc.ReadDataFile(DataFilePath(entry.strLink));
+    items += doc.GetItemCount();
+    dataFiles.push_back(DataFilePath(entry.strLink));
+  }
   return entries;
 }
 
-struct Timed {
-  double seconds = 0;
+// `LC_ALL=C grep -c KEYWORD FILES...`: its matching lines, summed over the files.
+double GrepOnce(const std::string& keyword, const std::vector<std::string>& files, long& matches) {
+  std::vector<std::string> args = {"grep", "-c", "--", keyword};
+  args.insert(args.end(), files.begin(), files.end());
+  matches = 0;
+  return RunProcess(
+      args,
+      [&](const char* line) {
+        const char* colon = std::strrchr(line, ':');
+        matches += std::atol(colon ? colon + 1 : line);
+      },
+      true);
+}
+
+void PrintTime(const std::string& what, const Spread& spread, const std::string& tail) {
+  std::printf("  %-48s %8.4f s  (%.4f-%.4f)  %s\n", what.c_str(), spread.Median(), spread.Min(),
+              spread.Max(), tail.c_str());
+}
+
+std::string RowsText(size_t rows, bool stopped) {
+  return std::to_string(rows) + " rows" + (stopped ? " (stopped at the limit)" : "");
+}
+
+void PrintRatio(const std::string& what, double ours, double reference) {
+  std::printf("  %-48s %8.2fx\n", what.c_str(), reference > 0 ? ours / reference : 0.0);
+}
+
+// One search case timed in passes, each pass followed by grep over the same files.
+struct SearchCase {
+  std::string name;
+  SearchValues values;
+  std::vector<int> chosen;
+  Spread spread;
+  Spread grep;  // grep in the same passes
   size_t rows = 0;
   bool stopped = false;
 };
 
-Timed TimeSearch(const ChannelEntries& entries, const SearchValues& values,
-                 const std::vector<int>& chosen, int passes) {
-  Timed timed;
-  RunSearch(entries, values, chosen);  // warm-up
-  timed.seconds = MedianSeconds(passes, [&] {
-    const SearchResult result = RunSearch(entries, values, chosen);
-    timed.rows = result.rows.size();
-    timed.stopped = !result.strWarning.empty();
-  });
-  return timed;
+void RunCases(std::vector<SearchCase>& cases, const ChannelEntries& entries,
+              const std::string& keyword, const std::vector<std::string>& files, int passes,
+              long& grepMatches) {
+  for (SearchCase& c : cases)
+    RunSearch(entries, c.values, c.chosen);  // warm-up: every file in the page cache
+  GrepOnce(keyword, files, grepMatches);
+  for (int pass = 0; pass < passes; ++pass) {
+    for (SearchCase& c : cases) {
+      const auto start = Clock::now();
+      const SearchResult result = RunSearch(entries, c.values, c.chosen);
+      c.spread.times.push_back(Seconds(start));
+      c.rows = result.rows.size();
+      c.stopped = !result.strWarning.empty();
+      c.grep.times.push_back(GrepOnce(keyword, files, grepMatches));
+    }
+  }
 }
 
-void Print(const char* what, const Timed& timed) {
-  std::printf("  %-46s %8.3f s  %5zu rows%s\n", what, timed.seconds, timed.rows,
-              timed.stopped ? "  (stopped at the limit)" : "");
-}
-
-void RunCase(const char* title, const ChannelEntries& entries, long items,
-             const std::vector<std::string>& files, int copies, const std::string& keyword,
-             int passes) {
-  std::printf("%s: %zu channels, %ld stored items\n", title, entries.size(), items);
+void RunInProcess(const char* title, const ChannelEntries& entries, long items,
+                  const std::string& keyword, const std::vector<std::string>& files, int passes) {
+  std::printf("%s: %zu channels, %ld stored items, %zu data files\n", title, entries.size(), items,
+              files.size());
   std::vector<int> every(entries.size());
   for (size_t i = 0; i < every.size(); ++i)
     every[i] = static_cast<int>(i);
-
-  SearchValues byKeyword;
-  byKeyword.strKeyword = keyword;
-  byKeyword.nScope = 1;
-  Print(("all channels, keyword \"" + keyword + "\"").c_str(),
-        TimeSearch(entries, byKeyword, {}, passes));
+  std::vector<SearchCase> cases(3);
+  cases[0].name = "all channels (全部频道)";
+  cases[0].values.strKeyword = keyword;
+  cases[0].values.nScope = 1;
   // Every channel with no limit reads every file whatever the keyword finds.
-  SearchValues chosen = byKeyword;
-  chosen.nScope = 0;
-  Print("every channel chosen (no limit), same keyword",
-        TimeSearch(entries, chosen, every, passes));
+  cases[1].name = "every channel chosen (no limit)";
+  cases[1].values = cases[0].values;
+  cases[1].values.nScope = 0;
+  cases[1].chosen = every;
   // Days only: every item's date is read back; one day finds few items, so nothing stops early.
-  SearchValues byDay;
-  byDay.nScope = 0;
-  LocalDayValue({2025, 5, 20}, byDay.timeStart);
-  byDay.timeEnd = byDay.timeStart;
-  Print("every channel chosen, one day, no keyword", TimeSearch(entries, byDay, every, passes));
+  cases[2].name = "every channel chosen, one day, no keyword";
+  LocalDayValue({2025, 5, 20}, cases[2].values.timeStart);
+  cases[2].values.timeEnd = cases[2].values.timeStart;
+  cases[2].chosen = every;
 
   long matches = 0;
-  const double grep = GrepSeconds(keyword, files, copies, passes, matches);
-  std::printf("  %-46s %8.3f s  %5ld matching lines\n",
-              ("LC_ALL=C grep -c " + keyword + " over the feeds").c_str(), grep, matches);
+  RunCases(cases, entries, keyword, files, passes, matches);
+  Spread grep;
+  for (const SearchCase& c : cases)
+    grep.times.insert(grep.times.end(), c.grep.times.begin(), c.grep.times.end());
+  for (const SearchCase& c : cases)
+    PrintTime(c.name, c.spread, RowsText(c.rows, c.stopped));
+  PrintTime("LC_ALL=C grep -c over the data files", grep,
+            std::to_string(matches) + " matching lines");
+  PrintRatio("ours/grep, all channels", cases[0].spread.Median(), cases[0].grep.Median());
+  PrintRatio("ours/grep, every channel chosen", cases[1].spread.Median(), cases[1].grep.Median());
+}
+
+// The tools as whole processes: the search of every channel, `--version` and grep, in turns.
+void RunTools(const std::vector<std::string>& tools, const std::string& home,
+              const std::string& keywordUtf8, const std::string& keyword,
+              const std::vector<std::string>& files, int passes) {
+  std::printf("tool, whole process (--home %s)\n", home.c_str());
+  struct Tool {
+    std::string path;
+    Spread search;
+    Spread version;
+    size_t rows = 0;
+  };
+  std::vector<Tool> runs;
+  for (const std::string& tool : tools)
+    runs.push_back({tool, {}, {}, 0});
+  Spread grep;
+  long matches = 0;
+  for (int pass = -1; pass < passes; ++pass) {  // pass -1 warms up
+    for (Tool& tool : runs) {
+      size_t rows = 0;
+      const double search = RunProcess({tool.path, "--home", home, "search", keywordUtf8, "--all"},
+                                       [&](const char*) { ++rows; });
+      const double version = RunProcess({tool.path, "--version"}, [](const char*) {});
+      if (pass < 0) continue;
+      tool.rows = rows;
+      tool.search.times.push_back(search);
+      tool.version.times.push_back(version);
+    }
+    const double g = GrepOnce(keyword, files, matches);
+    if (pass >= 0) grep.times.push_back(g);
+  }
+  for (const Tool& tool : runs) {
+    PrintTime(tool.path + " search --all", tool.search, std::to_string(tool.rows) + " rows");
+    PrintTime(tool.path + " --version", tool.version, "");
+  }
+  PrintTime("LC_ALL=C grep -c over the data files", grep,
+            std::to_string(matches) + " matching lines");
+  for (const Tool& tool : runs) {
+    PrintRatio(tool.path + " (search - version)/grep", tool.search.Median() - tool.version.Median(),
+               grep.Median());
+    PrintRatio(tool.path + " search/grep", tool.search.Median(), grep.Median());
+  }
 }
 
 }  // namespace
@@ -172,43 +310,56 @@ void RunCase(const char* title, const ChannelEntries& entries, long items,
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr,
-                 "usage: search_bench CORPUS_DIR [--keyword WORD] [--passes N] "
-                 "[--items N]\n");
+                 "usage: search_bench CORPUS_DIR [--keyword WORD] [--passes N] [--items N] "
+                 "[--state DIR] [--cli PATH ...]\n");
     return 2;
   }
   const std::string dir = argv[1];
-  std::string keyword = "kernel";
-  int passes = 5;
+  std::string keywordUtf8 = "kernel";
+  int passes = 7;
   long bigTarget = 100000;
+  std::string stateDir;
+  std::vector<std::string> tools;
   for (int i = 2; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
-    if (option == "--keyword") keyword = argv[i + 1];
+    if (option == "--keyword") keywordUtf8 = argv[i + 1];
     if (option == "--passes") passes = std::max(1, std::atoi(argv[i + 1]));
     if (option == "--items") bigTarget = std::atol(argv[i + 1]);
+    if (option == "--state") stateDir = argv[i + 1];
+    if (option == "--cli") tools.push_back(argv[i + 1]);
   }
-  const std::vector<std::string> files = FeedFiles(dir);
-  if (files.empty()) {
+  const std::vector<std::string> feeds = FeedFiles(dir);
+  if (feeds.empty()) {
     std::fprintf(stderr, "no *.xml in %s\n", dir.c_str());
     return 1;
   }
+  // The code-page bytes, ASCII letters lowered, as the search form prepares them.
+  SearchInput input;
+  input.strKeyword = Utf8ToAnsi(keywordUtf8, true);
+  input.nScope = 1;
+  SearchValues prepared;
+  if (PrepareSearch(input, prepared) != SearchRefusal::kNone) return 2;
+  const std::string& keyword = prepared.strKeyword;
 
-  char pattern[] = "/tmp/search_bench_XXXXXX";
-  if (!mkdtemp(pattern)) return 1;
-  const std::string home = std::string(pattern) + "/";
-  SetAppDirOverride(home);
-  EnsureDirectory(GetDataDir());
+  const bool kept = !stateDir.empty();
+  if (!kept) {
+    char pattern[] = "/tmp/search_bench_XXXXXX";
+    if (!mkdtemp(pattern)) return 1;
+    stateDir = pattern;
+  }
+  const std::string corpusHome = stateDir + "/corpus/";
+  const std::string bigHome = stateDir + "/items/";
 
   long items = 0;
-  const ChannelEntries corpus = BuildState(files, 0, items);
-  RunCase("corpus", corpus, items, files, 1, keyword, passes);
+  std::vector<std::string> files;
+  const ChannelEntries corpus = OpenState(corpusHome, feeds, 0, items, files);
+  RunInProcess("corpus", corpus, items, keyword, files, passes);
+  if (!tools.empty()) RunTools(tools, corpusHome, keywordUtf8, input.strKeyword, files, passes);
 
-  std::filesystem::remove_all(GetDataDir());
-  EnsureDirectory(GetDataDir());
   long bigItems = 0;
-  const ChannelEntries big = BuildState(files, bigTarget, bigItems);
-  const int copies = static_cast<int>((bigItems + items - 1) / items);
-  RunCase("stored items", big, bigItems, files, copies, keyword, passes);
+  const ChannelEntries big = OpenState(bigHome, feeds, bigTarget, bigItems, files);
+  RunInProcess("stored items", big, bigItems, keyword, files, passes);
 
-  std::filesystem::remove_all(home);
+  if (!kept) std::filesystem::remove_all(stateDir);
   return 0;
 }

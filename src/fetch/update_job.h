@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "fetch/feed_passwords.h"
 #include "fetch/fetch_backoff.h"
 #include "fetch/frame_messages.h"
 #include "store/channel_entry.h"
@@ -22,4 +23,10 @@ struct UpdateJob {
   std::shared_ptr<FetchBackoff> backoff;
   // How many channels are fetched at once, at most 8; 1 fetches one channel at a time.
   size_t fetchAhead = 8;
+  // The passwords of channels behind one; null: none is sent.
+  std::shared_ptr<FeedPasswordSource> passwords;
+  // Whether a channel whose server moved it for good (301/308) moves with it: its data file
+  // goes to the new address's name and the frame is told (1133). False where config.xml cannot
+  // follow (the tool while a reader holds the state folder): the channel stays where it is.
+  bool followMoves = true;
 };

@@ -43,7 +43,12 @@ std::time_t ItemDay(const std::string& pubDate) {
 
 std::time_t DisplayDay(const std::string& displayTime, DayValueCache& cache) {
   DateTimeValue parsed;
-  if (!ParseDateTime(displayTime, parsed)) return kNoDay;
-  std::time_t value = 0;
-  return cache.Get({parsed.year, parsed.month, parsed.day}, value) ? value : kNoDay;
+  const bool read = ParseDateTime(displayTime, parsed);
+  return ParsedDay(read, parsed, cache);
+}
+
+std::time_t ParsedDay(bool read, const DateTimeValue& value, DayValueCache& cache) {
+  if (!read) return kNoDay;
+  std::time_t day = 0;
+  return cache.Get({value.year, value.month, value.day}, day) ? day : kNoDay;
 }

@@ -9,6 +9,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "store/date_time.h"
+
 // A calendar date (year, month 1 .. 12, day 1 .. 31).
 struct CalendarDay {
   int year = 0;
@@ -39,3 +41,7 @@ class DayValueCache {
 std::time_t ItemDay(const std::string& pubDate);
 // The same from the display form already made, with the day values of this search.
 std::time_t DisplayDay(const std::string& displayTime, DayValueCache& cache);
+// The same from the stored date as ParseDateTime read it (`read`: whether it did), without making
+// and reading back the display form: a display form reads back as the day it shows, and a text
+// that does not read is shown as written and so does not read the second time either.
+std::time_t ParsedDay(bool read, const DateTimeValue& value, DayValueCache& cache);

@@ -1,35 +1,17 @@
 #include "search_engine.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "platform/text.h"
+#include "search/inserted_rows.h"
 #include "search/search_texts.h"
+#include "search/title_matcher.h"
 #include "store/data_file_name.h"
+#include "store/data_file_scan.h"
+#include "store/date_time.h"
 #include "store/item_time.h"
-#include "store/rss_doc.h"
 
 namespace {
-
-// Rows found in one channel, merged into the rows so far as if each had been inserted in turn
-// at min(its position, the row count then): the k-th new row ends at that index, since every
-// later insertion lands after it, and the old rows fill the other places in their order.
-void InsertChannelRows(std::vector<SearchRow>& rows, std::vector<SearchRow>& found) {
-  if (found.empty()) return;
-  std::vector<SearchRow> merged;
-  merged.reserve(rows.size() + found.size());
-  const size_t oldCount = rows.size();
-  size_t old = 0;
-  size_t k = 0;
-  while (old < oldCount || k < found.size()) {
-    const size_t place = merged.size();
-    const bool takeNew =
-        k < found.size() &&
-        (old == oldCount || place == std::min(static_cast<size_t>(found[k].nPos), oldCount + k));
-    merged.push_back(std::move(takeNew ? found[k++] : rows[old++]));
-  }
-  rows = std::move(merged);
-}
 
 // Both bounds are inclusive: the range runs from the start of the start day to the end of the
 // end day.
@@ -69,8 +51,19 @@ std::string RefusalText(SearchRefusal refusal) {
   return std::string();
 }
 
-int SearchChannel(const ChannelEntries& entries, int index, const SearchValues& values,
-                  std::vector<SearchRow>& rows) {
+namespace {
+
+// What one search keeps from one channel to the next.
+struct SearchPass {
+  explicit SearchPass(const SearchValues& values) : title(values.strKeyword) {}
+  TitleMatcher title;
+  DataFileScan scan;
+  DayValueCache days;
+  std::vector<SearchRow> found;  // one channel's, kept for its room
+};
+
+int SearchChannelIn(SearchPass& pass, const ChannelEntries& entries, int index,
+                    const SearchValues& values, InsertedRows& rows) {
   if (index < 0 || index >= static_cast<int>(entries.size())) return 0;
   const ChannelEntry& entry = entries[static_cast<size_t>(index)];
   if (entry.bDeleted != 0) return 0;
@@ -78,49 +71,69 @@ int SearchChannel(const ChannelEntries& entries, int index, const SearchValues& 
   if (values.strKeyword.empty() && !byDay) return 0;
 
   // Read the data file alone: Load would download a channel that has none, and a search must
-  // not wait for the network. An unreadable file gives the items read before the fault.
-  CRssDoc doc;
-  doc.m_strUrl = entry.strLink;
-  doc.m_nMaxItems = entry.nMaxNewsNum;
-  doc.ReadDataFile(DataFilePath(entry.strLink));
-
-  std::vector<SearchRow> found;
-  DayValueCache days;
-  for (int pos = 0; pos < doc.GetItemCount(); ++pos) {
-    RssItem& item = doc.GetItem(pos);
-    if (!values.strKeyword.empty() &&
-        FindText(AsciiToLower(item.m_strTitle), values.strKeyword) == std::string::npos)
-      continue;
-    std::string display = FormatItemTime(item.m_strPubDate);
-    if (byDay && !DayInRange(DisplayDay(display, days), values)) continue;
+  // not wait for the network. An unreadable file gives the items read before the fault. Only
+  // the items found are built whole.
+  DataFileScan& scan = pass.scan;
+  if (!scan.Open(DataFilePath(entry.strLink))) return 0;
+  std::vector<SearchRow>& found = pass.found;
+  found.clear();
+  while (scan.Next()) {
+    if (!pass.title.Matches(scan.Text(RssItem::kTitleSlot))) continue;
+    // The date is read once, for its day and its display form.
+    const std::string_view date = scan.Text(RssItem::kPubDateSlot);
+    DateTimeValue parsed;
+    const bool read = ParseDateTime(date, parsed);
+    if (byDay && !DayInRange(ParsedDay(read, parsed, pass.days), values)) continue;
     SearchRow row;
     row.nChannel = index;
-    row.nPos = pos;
-    row.strTime = std::move(display);
+    row.nPos = scan.Position();
+    row.strTime = FormatItemTime(date, read, parsed);
     row.strChannel = entry.strName;
-    row.item = std::move(item);  // the document is thrown away
+    row.item = scan.Item();
     found.push_back(std::move(row));
   }
-  const int count = static_cast<int>(found.size());
-  InsertChannelRows(rows, found);
+  if (!found.empty()) {
+    std::vector<DataFileScan::PlacedItem> items;
+    items.reserve(found.size());
+    for (SearchRow& row : found)
+      items.emplace_back(row.nPos, &row.item);
+    scan.ReadExtensions(items);
+  }
+  scan.Close();
+  for (SearchRow& row : found)
+    rows.Add(std::move(row));
+  return static_cast<int>(found.size());
+}
+
+}  // namespace
+
+int SearchChannel(const ChannelEntries& entries, int index, const SearchValues& values,
+                  std::vector<SearchRow>& rows) {
+  SearchPass pass(values);
+  InsertedRows placed(std::move(rows));
+  const int count = SearchChannelIn(pass, entries, index, values, placed);
+  rows = placed.Take();
   return count;
 }
 
 SearchResult RunSearch(const ChannelEntries& entries, const SearchValues& values,
                        const std::vector<int>& chosen) {
   SearchResult result;
+  SearchPass pass(values);
+  InsertedRows rows;
   if (values.nScope == 1) {
     int total = 0;
     for (int index = 0; index < static_cast<int>(entries.size()); ++index) {
-      total += SearchChannel(entries, index, values, result.rows);
+      total += SearchChannelIn(pass, entries, index, values, rows);
       if (total > kSearchRowLimit) {
         result.strWarning = search_texts::TooManyResults();
         break;
       }
     }
-    return result;
+  } else {
+    for (int index : chosen)
+      SearchChannelIn(pass, entries, index, values, rows);
   }
-  for (int index : chosen)
-    SearchChannel(entries, index, values, result.rows);
+  result.rows = rows.Take();
   return result;
 }

@@ -34,6 +34,7 @@
 
 class BrowserView;
 class ChannelTreeFile;
+class FeedPasswordBook;
 struct ChannelTreeChanges;
 class CBiSplitterWnd;
 class CGleanpostView;
@@ -81,6 +82,8 @@ class CMainFrame : public QMainWindow, public FrameMessageSink {
   CGleanpostView* GetListView() const { return m_pListView; }
   QAction* Action(int command) const;
   UpdateController& Updates() { return m_updates; }
+  // The passwords of feeds behind one (tests give it a store of their own before Create).
+  FeedPasswordBook& Passwords() { return *m_passwords; }
   const AppSettings& Settings() const { return m_settings; }
   // The status bar's first pane shows `text` at once.
   void SetStatusText(const QString& text);
@@ -147,7 +150,16 @@ class CMainFrame : public QMainWindow, public FrameMessageSink {
   void OnChannelUpdating(intptr_t index, intptr_t phase);
   void OnChannelDoc(std::unique_ptr<CRssDoc> doc);
   void OnChannelUpdated(intptr_t index);
+  // 1133: the channel's server moved it for good; its data file bears `address` already.
+  void OnChannelMoved(intptr_t index, const std::string& address);
+  // 1134: the channel is gone (ChannelGone), or back.
+  void OnChannelGone(intptr_t index, intptr_t gone);
   void OnTrayNotify(intptr_t mouseMessage);
+  // Addresses with credentials (an earlier version's, an import's) made bare, the passwords
+  // kept by m_passwords; what could not be kept is said (in `notices`, or the status bar).
+  int MoveCredentialsOutOf(ChannelEntries& entries, bool dropWhenNotKept, QStringList* notices);
+  // After a password went to the store: a machine without a secret service says where, once.
+  void TellPasswordFallbackOnce();
 
   // Reading: the item list, the item page, previous and next (main_frame_reading.cpp).
  public:
@@ -260,7 +272,13 @@ class CMainFrame : public QMainWindow, public FrameMessageSink {
   void ForgetDeletedCurrentDoc();
   // True when a channel that is not deleted has this address.
   bool HasLiveChannel(const std::string& address) const;
+  // True when a live channel uses the password of `channel` (the same user and host).
+  bool PasswordStillUsed(const ChannelEntry& channel) const;
   void OnChannelProperties();
+  // After the channel's properties changed from `before` to `after`: its password follows
+  // (`typed`, or the old one to the new host), and one no channel uses is forgotten.
+  void KeepChannelPassword(const ChannelEntry& before, const ChannelEntry& after,
+                           const std::string* typed);
   void OnClearChannel();
   void OnSettings();
   void OnAppAbout();
@@ -415,6 +433,8 @@ class CMainFrame : public QMainWindow, public FrameMessageSink {
   AppSettings& m_settings;
   Profile& m_profile;
   MessageBox& m_messages;
+  // Before m_updates: its workers, joined when it goes, may still ask for passwords.
+  std::shared_ptr<FeedPasswordBook> m_passwords;
   UpdateController m_updates;
 
   CBiSplitterWnd* m_wndSplitter = nullptr;

@@ -43,6 +43,13 @@ ArchiveReader::ArchiveReader(const std::string& path) {
   modified_ = static_cast<int64_t>(st.st_mtime);
 }
 
+ArchiveReader::ArchiveReader(std::string_view bytes, int64_t modified)
+    : fromFile_(false),
+      fileSize_(bytes.size()),
+      modified_(modified),
+      window_(bytes.data()),
+      bufferEnd_(bytes.size()) {}
+
 ArchiveReader::~ArchiveReader() {
   if (fd_ >= 0) close(fd_);
 }
@@ -52,10 +59,17 @@ uint64_t ArchiveReader::Remaining() const {
 }
 
 bool ArchiveReader::ReadBytes(void* dest, size_t size) {
-  if (failed_ || fd_ < 0) return false;
+  if (failed_ || !IsOpen()) return false;
   auto* out = static_cast<char*>(dest);
+  if (bufferEnd_ - bufferPos_ >= size) {  // the common case, without the loop
+    std::memcpy(out, window_ + bufferPos_, size);
+    bufferPos_ += size;
+    consumed_ += size;
+    return true;
+  }
   while (size > 0) {
     if (bufferPos_ == bufferEnd_) {
+      if (!fromFile_) return failed_ = true, false;
       // Large reads go straight to the destination; small ones refill the buffer.
       if (size >= sizeof(buffer_)) {
         const ssize_t n = read(fd_, out, size);
@@ -73,7 +87,7 @@ bool ArchiveReader::ReadBytes(void* dest, size_t size) {
       bufferEnd_ = static_cast<size_t>(n);
     }
     const size_t take = std::min(size, bufferEnd_ - bufferPos_);
-    std::memcpy(out, buffer_ + bufferPos_, take);
+    std::memcpy(out, window_ + bufferPos_, take);
     bufferPos_ += take;
     out += take;
     size -= take;
@@ -126,5 +140,48 @@ bool ArchiveReader::ReadTextField(std::string& text) {
   std::string raw(static_cast<size_t>(bytes), '\0');
   if (!ReadBytes(raw.data(), raw.size())) return false;
   text = wide ? Utf16LeToAnsi(raw.data(), length) : std::move(raw);
+  return true;
+}
+
+bool ArchiveReader::ReadTextView(std::string_view& text, std::string& converted) {
+  if (fromFile_) {
+    if (!ReadTextField(converted)) return false;
+    text = converted;
+    return true;
+  }
+  if (failed_) return false;
+  // The prefixes of nearly every text, one byte or FF and two, read in place.
+  const auto* p = reinterpret_cast<const unsigned char*>(window_ + bufferPos_);
+  const size_t left = bufferEnd_ - bufferPos_;
+  size_t prefix = 0;
+  size_t length = 0;
+  if (left >= 1 && p[0] < 0xFF) {
+    prefix = 1;
+    length = p[0];
+  } else if (left >= 3 && p[0] == 0xFF && (p[1] | (p[2] << 8)) < 0xFFFE) {
+    prefix = 3;
+    length = static_cast<size_t>(p[1] | (p[2] << 8));
+  }
+  if (prefix > 0) {
+    if (length > left - prefix) return failed_ = true, false;
+    text = std::string_view(window_ + bufferPos_ + prefix, length);
+    bufferPos_ += prefix + length;
+    consumed_ += prefix + length;
+    return true;
+  }
+  uint32_t units = 0;
+  bool wide = false;
+  if (!ReadLength(units, wide)) return false;
+  const uint64_t bytes = wide ? uint64_t{units} * 2 : uint64_t{units};
+  if (bytes > Remaining()) return failed_ = true, false;
+  const char* start = window_ + bufferPos_;
+  bufferPos_ += static_cast<size_t>(bytes);
+  consumed_ += bytes;
+  if (wide) {
+    converted = Utf16LeToAnsi(start, units);
+    text = converted;
+  } else {
+    text = std::string_view(start, static_cast<size_t>(bytes));
+  }
   return true;
 }

@@ -1,10 +1,16 @@
 #include "channel_entry.h"
 
+#include "platform/code_page.h"
 #include "platform/text.h"
 #include "store/channel_counts.h"
 
 std::string ChannelLabel(const ChannelEntry& entry) {
   return Format("%s(%d/%d)", entry.strName.c_str(), entry.nUnReadNewsNum, entry.nAllNewsNum);
+}
+
+std::string ChannelNodeLabel(const ChannelEntry& entry) {
+  static const std::string gone = Utf8ToAnsi("（已失效）", true);
+  return entry.nGone != kChannelLive ? ChannelLabel(entry) + gone : ChannelLabel(entry);
 }
 
 std::vector<int> UpdateChannelCounts(ChannelEntries& entries, const CRssDoc& doc) {

@@ -31,6 +31,18 @@ struct ChannelEntry {
   // The feed's id on the sync account's server when the channel comes from it (0: a channel of
   // this reader only); negative when the server no longer has that feed, whose channel is kept.
   int nSyncFeedId = 0;
+  // The user the feed's server wants (HTTP authentication); the password is in the secret
+  // store under FeedPasswordKey (feed_address.h), never here. Empty: none.
+  std::string strUser;
+  // Whether the feed is gone (kChannelLive, kGoneByServer, kGoneAfterFailures): a gone channel
+  // keeps its items and is fetched only when the user updates it on purpose.
+  int nGone = 0;
+};
+
+enum ChannelGone : int {
+  kChannelLive = 0,
+  kGoneByServer = 1,       // its server answered 410 Gone
+  kGoneAfterFailures = 2,  // every fetch failed for 30 days
 };
 
 // The encoding choices a channel offers, in the order they are shown: the label (UTF-8) and
@@ -51,6 +63,9 @@ using ChannelEntries = std::vector<ChannelEntry>;
 
 // "%s(%d/%d)": name, unread count, count of all stored items.
 std::string ChannelLabel(const ChannelEntry& entry);
+// What the tree and the tool's listings show: the label, and "（已失效）" after a gone
+// channel's.
+std::string ChannelNodeLabel(const ChannelEntry& entry);
 
 // Counts the document's items and its unread items and gives both to every live record whose
 // address equals the document's byte for byte, noting the data file's time. Returns the indexes

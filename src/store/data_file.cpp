@@ -34,11 +34,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <vector>
 
 #include "platform/atomic_file.h"
 #include "store/archive.h"
+#include "store/data_file_format.h"
 #include "store/data_file_lock.h"
 #include "store/data_file_name.h"
 #include "store/rss_doc.h"
@@ -46,43 +46,22 @@
 
 namespace {
 
-const std::string kMagic = "Morv Gleanpost RssDoc Ver:1.0";
-const std::string kExtensionsMagic = "Gleanpost item extensions 1";
-
-constexpr char kGuid[] = "guid";
-constexpr char kFetched[] = "fetched";
-constexpr char kEnclosure[] = "enclosure";
-constexpr char kThumbnail[] = "thumbnail";
-constexpr char kBase[] = "base";
-
 // The owner's write bit stands for the file's read-only attribute: such a file is kept.
 bool IsReadOnlyFile(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0;
 }
 
-bool ReadItem(ArchiveReader& in, RssItem& item) {
-  for (int slot = 0; slot < RssItem::kTextCount; ++slot) {
-    if (!in.ReadTextField(item.Text(slot))) return false;
-  }
-  uint32_t read = 0;
-  uint32_t hash = 0;
-  if (!in.ReadInt32(read) || !in.ReadInt32(hash)) return false;
-  item.m_bRead = static_cast<int>(read);
-  item.m_nLinkHash = static_cast<int>(hash);
-  return true;
-}
-
 void AppendExtensions(std::string& out, const RssItem& item) {
   std::vector<std::pair<const char*, std::string>> fields;
-  if (!item.m_strGuid.empty()) fields.emplace_back(kGuid, item.m_strGuid);
-  if (item.m_tFetched != 0) fields.emplace_back(kFetched, std::to_string(item.m_tFetched));
+  if (!item.m_strGuid.empty()) fields.emplace_back(kExtensionGuid, item.m_strGuid);
+  if (item.m_tFetched != 0) fields.emplace_back(kExtensionFetched, std::to_string(item.m_tFetched));
   for (const RssEnclosure& enclosure : item.m_enclosures) {
-    fields.emplace_back(kEnclosure, std::to_string(enclosure.nLength) + "\t" + enclosure.strType +
-                                        "\t" + enclosure.strUrl);
+    fields.emplace_back(kExtensionEnclosure, std::to_string(enclosure.nLength) + "\t" +
+                                                 enclosure.strType + "\t" + enclosure.strUrl);
   }
-  if (!item.m_strThumbnail.empty()) fields.emplace_back(kThumbnail, item.m_strThumbnail);
-  if (!item.m_strBase.empty()) fields.emplace_back(kBase, item.m_strBase);
+  if (!item.m_strThumbnail.empty()) fields.emplace_back(kExtensionThumbnail, item.m_strThumbnail);
+  if (!item.m_strBase.empty()) fields.emplace_back(kExtensionBase, item.m_strBase);
   AppendInt32(out, static_cast<uint32_t>(fields.size()));
   for (const auto& [name, value] : fields) {
     AppendTextField(out, name);
@@ -90,50 +69,15 @@ void AppendExtensions(std::string& out, const RssItem& item) {
   }
 }
 
-bool ParseEnclosure(const std::string& value, RssEnclosure& enclosure) {
-  const size_t tab = value.find('\t');
-  const size_t second = tab == std::string::npos ? tab : value.find('\t', tab + 1);
-  if (second == std::string::npos) return false;
-  enclosure.nLength = std::strtoll(value.substr(0, tab).c_str(), nullptr, 10);
-  enclosure.strType = value.substr(tab + 1, second - tab - 1);
-  enclosure.strUrl = value.substr(second + 1);
-  return true;
-}
-
-// One item's record of the extension block into the item; false when it does not read whole.
-bool ReadExtensions(ArchiveReader& in, RssItem& item, std::string& name, std::string& value) {
-  uint32_t count = 0;
-  if (!in.ReadInt32(count)) return false;
-  for (uint32_t i = 0; i < count; ++i) {
-    if (!in.ReadTextField(name) || !in.ReadTextField(value)) return false;
-    RssEnclosure enclosure;
-    if (name == kGuid) {
-      item.m_strGuid.swap(value);
-    } else if (name == kFetched) {
-      const int64_t fetched = std::strtoll(value.c_str(), nullptr, 10);
-      if (fetched != 0) item.m_tFetched = fetched;
-    } else if (name == kEnclosure && ParseEnclosure(value, enclosure)) {
-      item.m_enclosures.push_back(std::move(enclosure));
-    } else if (name == kThumbnail) {
-      item.m_strThumbnail.swap(value);
-    } else if (name == kBase) {
-      item.m_strBase.swap(value);
-    }
-  }
-  return true;
-}
-
 // The extension block after the items, when the file has one; false when it is cut short
 // (the file then fails to read, the items read before it kept).
 bool ReadExtensionBlock(ArchiveReader& in, RssItemArray& items) {
-  if (in.AtEnd()) return true;  // written before items had extensions
-  std::string magic;
-  if (!in.ReadTextField(magic)) return false;
-  if (magic != kExtensionsMagic) return true;  // a later layout's: the items stand as read
+  const ExtensionBlock block = OpenExtensionBlock(in);
+  if (block != ExtensionBlock::kPresent) return block == ExtensionBlock::kAbsent;
   std::string name;
   std::string value;
   for (RssItem& item : items) {
-    if (!ReadExtensions(in, item, name, value)) return false;
+    if (!ReadItemExtensions(in, item, name, value)) return false;
   }
   return true;
 }
@@ -155,7 +99,7 @@ std::string CRssDoc::WriteDataFile(const std::string& path) const {
   MakeDataFolderOf(path);  // it may have been removed meanwhile
   AtomicFileWriter file(path);
   std::string chunk;
-  AppendTextField(chunk, kMagic);
+  AppendTextField(chunk, kDataFileMagic);
   AppendTextField(chunk, m_strUrl);
   for (int slot = 0; slot < RssChannelInfo::kSlotCount; ++slot) {
     AppendTextField(chunk, m_info.Slot(slot));
@@ -186,37 +130,18 @@ std::string CRssDoc::WriteDataFile(const std::string& path) const {
   return file.Commit() ? std::string() : store_texts::SaveFileFailed();
 }
 
-namespace {
-
-// The magic, the address and the header; false when they do not read whole. Each field is
-// taken only once it has been read whole, so a short file keeps what came before.
-bool ReadHeader(ArchiveReader& in, CRssDoc& doc) {
-  std::string magic;
-  if (!in.ReadTextField(magic) || magic != kMagic) return false;
-  std::string text;
-  if (!in.ReadTextField(text)) return false;
-  doc.m_strUrl = text;
-  for (int slot = 0; slot < RssChannelInfo::kSlotCount; ++slot) {
-    if (!in.ReadTextField(text)) return false;
-    doc.m_info.Slot(slot) = text;
-  }
-  return true;
-}
-
-}  // namespace
-
 std::string CRssDoc::ReadDataFileHeader(const std::string& path) {
   DataFileLock lock(path, DataFileLock::kRead);
   ArchiveReader in(path);
   if (!in.IsOpen()) return std::string();
-  return ReadHeader(in, *this) ? std::string() : store_texts::ReadFileFailed();
+  return ReadHeaderFields(in, &m_strUrl, &m_info) ? std::string() : store_texts::ReadFileFailed();
 }
 
 std::string CRssDoc::ReadDataFile(const std::string& path) {
   DataFileLock lock(path, DataFileLock::kRead);
   ArchiveReader in(path);
   if (!in.IsOpen()) return std::string();
-  if (!ReadHeader(in, *this)) return store_texts::ReadFileFailed();
+  if (!ReadHeaderFields(in, &m_strUrl, &m_info)) return store_texts::ReadFileFailed();
   uint32_t count = 0;
   if (!in.ReadInt32(count)) return store_texts::ReadFileFailed();
   m_items.clear();
@@ -227,7 +152,7 @@ std::string CRssDoc::ReadDataFile(const std::string& path) {
     RssItem item;
     // Until the extension block says otherwise, an item came no later than the file's save.
     item.m_tFetched = in.ModifiedTime();
-    if (!ReadItem(in, item)) return store_texts::ReadFileFailed();
+    if (!ReadItemFields(in, item)) return store_texts::ReadFileFailed();
     m_items.push_back(std::move(item));
   }
   return ReadExtensionBlock(in, m_items) ? std::string() : store_texts::ReadFileFailed();

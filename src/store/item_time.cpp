@@ -6,8 +6,12 @@
 
 std::string FormatItemTime(const std::string& text) {
   DateTimeValue value;
-  if (!ParseDateTime(text, value)) return text;
-  return FormatDisplayTime(value);
+  const bool read = ParseDateTime(text, value);
+  return FormatItemTime(text, read, value);
+}
+
+std::string FormatItemTime(std::string_view text, bool read, const DateTimeValue& value) {
+  return read ? FormatDisplayTime(value) : std::string(text);
 }
 
 int64_t ItemTime(const RssItem& item) {

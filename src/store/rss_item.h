@@ -47,6 +47,8 @@ struct RssItem {
   bool m_bReadChanged = false;
 
   static constexpr int kTextCount = 8;
+  static constexpr int kPubDateSlot = 5;
+  static constexpr int kTitleSlot = 7;
   // The text in slot 0 .. 7, in the order above.
   std::string& Text(int slot);
   const std::string& Text(int slot) const;

@@ -28,7 +28,8 @@ class ByteLimitValidator : public QValidator {
 QString ChannelTreeDelegate::ElideKeepingCounts(const QString& label, const QFontMetrics& metrics,
                                                 int width) {
   if (metrics.horizontalAdvance(label) <= width) return label;
-  static const QRegularExpression counts(QStringLiteral("\\(\\d+/\\d+\\)$"));
+  // The counts, and a mark such as "（已失效）" after them, are what the user scans the tree for.
+  static const QRegularExpression counts(QStringLiteral("\\(\\d+/\\d+\\)(（[^（）]*）)?$"));
   const QRegularExpressionMatch found = counts.match(label);
   if (found.hasMatch()) {
     const QString tail = found.captured(0);
@@ -58,6 +59,9 @@ void ChannelTreeDelegate::initStyleOption(QStyleOptionViewItem* option,
     option->state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
   } else if (option->state & QStyle::State_MouseOver) {
     option->palette.setColor(QPalette::Text, Qt::black);
+  } else if (m_view.IsGoneChannel(m_view.ItemOf(index))) {
+    // Grey says "no longer fetched" even where a narrow tree cuts the label's mark.
+    option->palette.setColor(QPalette::Text, Qt::gray);
   }
   // The counts are what a glance at the tree is for: a long name gives way first.
   const int textWidth = option->rect.width() - option->decorationSize.width() -

@@ -1,5 +1,6 @@
 #include "views/tree_view_ex.h"
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -193,6 +194,8 @@ class TreeViewExTest : public QObject {
         {"group too long", name, metrics.horizontalAdvance(name) / 2, name.left(1),
          QStringLiteral("…")},
         {"no room beside the counts", label, counts, QString(), QStringLiteral("…")},
+        {"gone channel too long", label + QStringLiteral("（已失效）"), whole / 2, name.left(1),
+         QStringLiteral("…(12/345)（已失效）")},
     };
     for (const Case& c : cases) {
       const QString shown = ChannelTreeDelegate::ElideKeepingCounts(c.text, metrics, c.width);
@@ -221,6 +224,7 @@ class TreeViewExTest : public QObject {
   void dragWithTheMouse();
   void selectionColours_data();
   void selectionColours();
+  void aGoneChannelIsGreyed();
 };
 
 void TreeViewExTest::insertsNodesWithValuesImagesAndLabels() {
@@ -770,6 +774,31 @@ void TreeViewExTest::selectionColours() {
   QCOMPARE(QColor(again.pixel(channel.right() - 3, channel.center().y())), background);
   QCOMPARE(QColor(again.pixel(channel.left() - 4, channel.center().y())),
            f.view->palette().color(QPalette::Base));
+}
+
+// A gone channel's label is grey (its mark may be cut off in a narrow tree); a live one's is not.
+void TreeViewExTest::aGoneChannelIsGreyed() {
+  Fixture f;
+  QVERIFY(f.Show());
+  const int goneIndex = CTreeViewEx::ItemValue(f.loose);
+  f.view->m_entries[static_cast<size_t>(goneIndex)].nGone = kGoneByServer;
+  f.view->RelabelChannel(goneIndex);
+  QCOMPARE(f.view->IsGoneChannel(f.loose), true);
+  QCOMPARE(f.view->IsGoneChannel(f.news), false);
+  f.news->setExpanded(true);
+  f.view->setCurrentItem(f.tech);
+  const QImage shot = f.view->viewport()->grab().toImage();
+  // The darkest pixel of a row's text: black ink for a live channel, grey for a gone one.
+  const auto darkest = [&](const QTreeWidgetItem* item) {
+    const QRect row = f.view->visualItemRect(item);
+    int least = 255;
+    for (int y = row.top(); y <= row.bottom(); ++y)
+      for (int x = row.left() + CTreeViewEx::kImageSize + 4; x <= row.right(); ++x)
+        least = std::min(least, QColor(shot.pixel(x, y)).lightness());
+    return least;
+  };
+  QVERIFY(darkest(f.loose) > 100);
+  QVERIFY(darkest(f.headlines) < 60);
 }
 
 QTEST_MAIN(TreeViewExTest)
