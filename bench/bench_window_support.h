@@ -9,29 +9,23 @@
 #include <string>
 
 #include <malloc.h>
-#include <unistd.h>
-
-#include <QCoreApplication>
 
 #include "chrome/message_box.h"
 #include "platform/code_page.h"
 #include "platform/paths.h"
 #include "store/channel_tree.h"
 #include "store/rss_doc.h"
+#include "views/web_engine_environment.h"
 
 namespace bench {
 
-// Before QApplication: the web engine of the main frame's browsers as the reader starts it
-// (software drawing, one renderer, no sandbox only as root) and offscreen unless a display is
-// named.
+// Before QApplication: the web engine of the main frame's browsers as the reader starts it, and
+// offscreen unless a display is named.
 inline void PrepareWindowEnvironment() {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
-  setenv("QT_QUICK_BACKEND", "software", 0);
-  setenv("QT_XCB_GL_INTEGRATION", "none", 0);
-  setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --renderer-process-limit=1", 0);
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  ChooseWebEngineDefaults();
   mallopt(M_ARENA_MAX, 2);  // as the reader does
+  mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
 }
 
 class SilentMessageBox : public MessageBox {

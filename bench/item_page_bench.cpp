@@ -2,7 +2,8 @@
 // (to loadFinished, the engine's own paint included), the item marked read and saved. Runs the
 // real main frame offscreen (or on the display QT_QPA_PLATFORM names) in a state folder of its
 // own, prints the times of 20 selections and the memory of the main process and of its whole
-// process tree once idle.
+// process tree once idle: on the start page, after one item page and after them all
+// (process_tree_memory.h says what the quiet-machine PSS is).
 //
 //   item_page_bench [items]
 
@@ -12,13 +13,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include <QApplication>
-#include <QDir>
 #include <QEventLoop>
 #include <QTimer>
 #include <QTreeWidgetItem>
@@ -27,6 +26,7 @@
 #include "chrome/message_box.h"
 #include "platform/code_page.h"
 #include "platform/paths.h"
+#include "process_tree_memory.h"
 #include "shell/main_frame.h"
 #include "store/channel_tree.h"
 #include "support/memory_profile.h"
@@ -37,40 +37,41 @@
 
 namespace {
 
-// Resident and proportional memory in kB, of one process or summed over it and its children.
-long ProcValue(const std::string& file, const char* key) {
-  std::FILE* f = std::fopen(file.c_str(), "r");
-  if (!f) return 0;
-  char line[256];
-  long value = 0;
-  while (std::fgets(line, sizeof line, f)) {
-    if (std::strncmp(line, key, std::strlen(key)) == 0) value = std::atol(line + std::strlen(key));
-  }
-  std::fclose(f);
-  return value;
+// Lets the engine settle (its renderer paints and frees after a page), then measures the tree.
+bench::TreeMemory SettledMemory() {
+  QEventLoop idle;
+  QTimer::singleShot(3000, &idle, &QEventLoop::quit);
+  idle.exec();
+  return bench::MeasureTree(getpid());
 }
 
-void TreeMemory(long pid, long& rss, long& pss, int& processes) {
-  rss += ProcValue("/proc/" + std::to_string(pid) + "/status", "VmRSS:");
-  pss += ProcValue("/proc/" + std::to_string(pid) + "/smaps_rollup", "Pss:");
-  ++processes;
-  for (const QString& task : QDir("/proc/" + QString::number(pid) + "/task")
-                                 .entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-    std::FILE* f = std::fopen(
-        ("/proc/" + std::to_string(pid) + "/task/" + task.toStdString() + "/children").c_str(),
-        "r");
-    if (!f) continue;
-    long child;
-    while (std::fscanf(f, "%ld", &child) == 1)
-      TreeMemory(child, rss, pss, processes);
-    std::fclose(f);
-  }
+void PrintMemory(const char* when, const bench::TreeMemory& m) {
+  std::printf("%-26s main %6.1f MB resident; %d processes %6.1f MB resident, PSS %6.1f MB", when,
+              bench::Mb(m.rootRssKb), m.processes, bench::Mb(m.rssKb), bench::Mb(m.pssKb));
+  if (m.quietPssKb >= 0) std::printf(", quiet-machine PSS %6.1f MB", bench::Mb(m.quietPssKb));
+  std::printf("\n");
+}
+
+// Selects `row` and waits for its page to be loaded by the engine; the time it took, or -1.
+double ShowRow(CMainFrame& frame, CHtmlViewEx* view, int row) {
+  QEventLoop loaded;
+  bool finished = false;
+  auto connection = QObject::connect(view, &QWebEngineView::loadFinished, &loaded, [&] {
+    finished = true;
+    loaded.quit();
+  });
+  QTimer::singleShot(10000, &loaded, &QEventLoop::quit);
+  const auto start = std::chrono::steady_clock::now();
+  frame.GetListView()->SelectRow(row);  // page written, shown, item marked read and saved
+  if (!finished) loaded.exec();
+  QObject::disconnect(connection);
+  return finished ? bench::Milliseconds(std::chrono::steady_clock::now() - start) : -1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int count = argc > 1 ? std::max(20, std::atoi(argv[1])) : 1000;
+  const int count = argc > 1 ? std::max(21, std::atoi(argv[1])) : 1000;
   bench::PrepareWindowEnvironment();
   char pattern[] = "/tmp/gp-page-bench-XXXXXX";
   if (!mkdtemp(pattern)) return 1;
@@ -96,41 +97,28 @@ int main(int argc, char** argv) {
     QObject::connect(view, &QWebEngineView::loadFinished, &wait, &QEventLoop::quit);
     QTimer::singleShot(20000, &wait, &QEventLoop::quit);
     wait.exec();
+    const bench::TreeMemory startPage = SettledMemory();
     frame.GetTreeView()->setCurrentItem(frame.GetTreeView()->NodeOf(0));
     QApplication::processEvents();
+    if (ShowRow(frame, view, 0) < 0) status = 1;
+    const bench::TreeMemory onePage = SettledMemory();
 
     std::vector<double> times;
-    for (int row = 0; row < 20; ++row) {
-      QEventLoop loaded;
-      bool finished = false;
-      auto connection = QObject::connect(view, &QWebEngineView::loadFinished, &loaded, [&] {
-        finished = true;
-        loaded.quit();
-      });
-      QTimer::singleShot(10000, &loaded, &QEventLoop::quit);
-      const auto start = std::chrono::steady_clock::now();
-      frame.GetListView()->SelectRow(row);  // page written, shown, item marked read and saved
-      if (!finished) loaded.exec();
-      times.push_back(bench::Milliseconds(std::chrono::steady_clock::now() - start));
-      QObject::disconnect(connection);
-      if (!finished) status = 1;
+    for (int row = 1; row <= 20; ++row) {
+      const double ms = ShowRow(frame, view, row);
+      if (ms < 0) status = 1;
+      times.push_back(ms);
     }
     std::sort(times.begin(), times.end());
     std::printf(
         "select an item (page written, loaded by the engine, item saved): median %.1f ms, "
         "best %.1f ms, worst %.1f ms (target under 150 ms)\n",
         times[times.size() / 2], times.front(), times.back());
-    QTimer::singleShot(3000, &app, &QApplication::quit);  // idle a while
-    app.exec();
-    long treeRss = 0, treePss = 0;
-    int processes = 0;
-    TreeMemory(getpid(), treeRss, treePss, processes);
-    const long mainRss = ProcValue("/proc/self/status", "VmRSS:");
-    const long mainPss = ProcValue("/proc/self/smaps_rollup", "Pss:");
-    std::printf(
-        "idle with one page: main process %.1f MB resident (%.1f MB proportional); "
-        "%d processes %.1f MB resident, %.1f MB proportional (targets 150 MB and 250 MB)\n",
-        mainRss / 1024.0, mainPss / 1024.0, processes, treeRss / 1024.0, treePss / 1024.0);
+    const bench::TreeMemory manyPages = SettledMemory();
+    std::printf("memory once idle (targets: main 150 MB, tree 250 MB resident):\n");
+    PrintMemory("start page shown", startPage);
+    PrintMemory("after one item page", onePage);
+    PrintMemory("after 21 item pages", manyPages);
   }
   std::filesystem::remove_all(home);
   return status;

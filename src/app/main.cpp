@@ -6,13 +6,11 @@
 #include <string>
 
 #include <malloc.h>
-#include <unistd.h>
-
-#include <QCoreApplication>
 
 #include "app/gleanpost_app.h"
 #include "platform/paths.h"
 #include "version.h"
+#include "views/web_engine_environment.h"
 
 namespace {
 
@@ -21,15 +19,6 @@ namespace {
 void ChooseDisplayPlatform() {
   if (std::getenv("QT_QPA_PLATFORM")) return;
   if (std::getenv("WAYLAND_DISPLAY") && std::getenv("DISPLAY")) setenv("QT_QPA_PLATFORM", "xcb", 1);
-}
-
-// The pages the reader shows are items and plain web pages: drawn in software they look the
-// same, and the window no longer loads an OpenGL stack (about 100 MB in the main process under
-// a software GL). One renderer process serves both browsers. Whatever the user set stands.
-void ChooseWebEngineDefaults() {
-  setenv("QT_QUICK_BACKEND", "software", 0);
-  setenv("QT_XCB_GL_INTEGRATION", "none", 0);
-  setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --renderer-process-limit=1", 0);
 }
 
 // Also the source of the manual page's options (help2man reads it at build time).
@@ -74,11 +63,11 @@ int main(int argc, char** argv) {
   // the freed memory of one batch is rarely reused by the next, and the window grows by tens
   // of megabytes during an update (measured by ui_update_bench).
   mallopt(M_ARENA_MAX, 2);
-  // The web engine refuses to start as root with its sandbox on; users are not root, and for
-  // them the sandbox stays.
-  if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
-  // The browsers' web engine shares its drawing context with the widgets.
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  // Blocks of a megabyte and more (the item pane's picture buffers, made anew for each page it
+  // shows) are mapped and given back whole. Left to itself the allocator raises this limit to
+  // the largest block freed so far and then serves such buffers from its heap, which keeps
+  // what they leave behind: up to 40 MB more after twenty item pages (item_page_bench).
+  mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
   CGleanpostApp app(argc, argv);
   if (!app.InitInstance()) return app.ExitCode();
   return app.exec();

@@ -81,7 +81,7 @@ bool CMainFrame::Create() {
   CreateStatusBar();
   CreateTrayAndNotifier();
   RebuildRecommendMenu(true);
-  CreateBrowserFrame();
+  ConnectBrowsers();
   PlaceSplitters();
   m_pTreeView->setFocus();
 

@@ -164,6 +164,7 @@ class CMainFrame : public QMainWindow, public FrameMessageSink {
   // Reading: the item list, the item page, previous and next (main_frame_reading.cpp).
  public:
   // The item pane's browser and the separate browser window; either may be null (not owned).
+  // Given so, the window is never made on demand.
   void SetBrowsers(BrowserView* pane, BrowserView* window);
   // Saves the previous channel's document, loads the selected channel's and lists it.
   void LoadSelectedChannel(QTreeWidgetItem* previous);
@@ -359,19 +360,28 @@ class CMainFrame : public QMainWindow, public FrameMessageSink {
   // Browser pane and separate browser window (main_frame_browser.cpp)
  public:
   CHtmlFrame* GetItemPane() const { return m_pItemPane; }
+  // Null until a link is first opened in the separate window.
   CHtmlFrame* GetBrowserFrame() const { return m_pBrowserFrame; }
 
  private:
   CHtmlFrame* CreateItemPane();
-  // The separate window, hidden until an item's link is opened in it.
-  void CreateBrowserFrame();
+  // The item pane's browser now, the separate window on demand.
+  void ConnectBrowsers();
+  // Prev/next and the subscription offer of either browser go to the reading commands.
+  void ConnectBrowserCommands(CHtmlFrame* frame);
+  // The separate window, made, shown and sent to `url` once its start page is in.
+  void CreateBrowserFrame(const QString& url);
+  // The separate window goes to `url`; a window still loading its start page goes there next.
+  void NavigateBrowserWindow(const QString& url);
   void DestroyBrowserFrame();
   // Status text and load progress of either browser go to the status bar.
   void ConnectBrowserStatus(CHtmlFrame* frame);
   void OnBrowserProgress(int percent);
   CHtmlFrame* m_pBrowserFrame = nullptr;
-  QString m_statusShowsLink;      // the hovered link the status bar shows, if it shows one
-  QString m_strStatusBeforeLink;  // and what it said before
+  bool m_bBrowserFrameOnDemand = false;
+  QString m_strBrowserFrameFirstUrl;  // waits for the new window's start page
+  QString m_statusShowsLink;          // the hovered link the status bar shows, if it shows one
+  QString m_strStatusBeforeLink;      // and what it said before
 
   // Marking and unread reading (main_frame_marking.cpp).
  public:

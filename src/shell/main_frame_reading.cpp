@@ -67,6 +67,7 @@ std::vector<std::string> KeysAndTitlesOf(const CRssDoc& doc) {
 void CMainFrame::SetBrowsers(BrowserView* pane, BrowserView* window) {
   m_pPaneBrowser = pane;
   m_pWindowBrowser = window;
+  m_bBrowserFrameOnDemand = false;
 }
 
 CGleanpostView* CMainFrame::CreateListView() {
@@ -298,9 +299,14 @@ void CMainFrame::OpenSelectedItemLink() {
 
 void CMainFrame::OpenInBrowserWindow(const std::string& address) {
   QString url;
-  if (!m_pWindowBrowser || address.empty() || !IsWebAddress(address, url)) return;
+  if (address.empty() || !IsWebAddress(address, url)) return;
+  if (!m_pWindowBrowser && m_bBrowserFrameOnDemand && !m_bClosing) {
+    CreateBrowserFrame(url);
+    return;
+  }
+  if (!m_pWindowBrowser) return;
   m_pWindowBrowser->ActivateWindow();
-  m_pWindowBrowser->NavigateUrl(url);
+  NavigateBrowserWindow(url);
 }
 
 void CMainFrame::SelectPrevItem(BrowserView* view) { SelectSiblingItem(view, false); }
@@ -330,5 +336,5 @@ void CMainFrame::SelectSiblingItem(BrowserView* view, bool next) {
   CRssDoc* doc = row >= 0 ? DocumentOfRow(data, temp) : nullptr;
   QString url;
   if (doc && IsWebAddress(doc->GetItem(static_cast<int>(data & 0xFFFF)).m_strLink, url))
-    view->NavigateUrl(url);
+    NavigateBrowserWindow(url);
 }

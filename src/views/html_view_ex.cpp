@@ -1,5 +1,8 @@
 #include "views/html_view_ex.h"
 
+#include <string>
+#include <string_view>
+
 #include <sys/stat.h>
 
 #include <QAction>
@@ -12,6 +15,7 @@
 #include "platform/paths.h"
 #include "views/html_page.h"
 #include "views/navigation_rules.h"
+#include "views/own_page_utf8.h"
 
 namespace {
 
@@ -44,6 +48,16 @@ void CHtmlViewEx::NavigateUrl(const QString& url) {
     // The engine reads the labels gb2312 and gbk as GBK and loses the code page's four-byte
     // characters (an emoji in a title); told the bytes are GB18030 it shows them. The page
     // keeps its address, so its folder and the navigation rules stay those of the file.
+    // Handed over as its UTF-8 text where that changes nothing else (own_page_utf8.h), the
+    // renderer is spared opening every code page it knows.
+    std::string utf8;
+    if (OwnPageAsUtf8(std::string_view(content.constData(), static_cast<size_t>(content.size())),
+                      utf8) &&
+        utf8.size() <= static_cast<size_t>(kMaxContentBytes)) {
+      m_pPage->setContent(QByteArray::fromStdString(utf8),
+                          QByteArrayLiteral("text/html;charset=utf-8"), target);
+      return;
+    }
     m_pPage->setContent(content, QByteArrayLiteral("text/html;charset=gb18030"), target);
     return;
   }

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QTreeWidgetItem>
+#include <QWebEngineHistory>
 
 #include "chrome/bi_splitter_wnd.h"
 #include "chrome/message_box.h"
@@ -24,6 +25,8 @@
 #include "support/memory_profile.h"
 #include "support/temp_dir.h"
 #include "views/gleanpost_view.h"
+#include "views/html_frame.h"
+#include "views/html_view_ex.h"
 #include "views/tree_view_ex.h"
 
 namespace {
@@ -370,6 +373,73 @@ class MainFrameTest : public QObject {
     f.frame->SetItemPaneMaximized(false);
     QVERIFY(!outer->IsPaneCollapsed(0) && !right->IsPaneCollapsed(0));
     QCOMPARE(outer->GetPosition(), 200);
+  }
+
+  // The separate window is made the first time a link is opened in it. It begins on its start
+  // page and goes on to the link, so 后退 leads to the start page; later links reuse it.
+  void separateWindowIsMadeWhenALinkFirstOpensInIt() {
+    HttpTestServer server;
+    for (const char* path : {"/a.html", "/b.html"})
+      server.Serve(path, Answer(200, "<p>page</p>"));
+    Fixture f;
+    f.Create();
+    QVERIFY(!f.frame->GetBrowserFrame());
+    const std::string a = server.Url("/a.html");
+    f.frame->OpenInBrowserWindow(a);
+    CHtmlFrame* window = f.frame->GetBrowserFrame();
+    QVERIFY(window);
+    QVERIFY(window->isVisible());
+    QWebEngineView* view = window->GetActiveView();
+    QTRY_COMPARE_WITH_TIMEOUT(view->url(), QUrl(QString::fromStdString(a)), 20000);
+    QVERIFY(view->history()->canGoBack());
+    QCOMPARE(view->history()->backItem().url(),
+             QUrl(QString::fromStdString("file://" + GetPrivateTempDir() + "intro.html")));
+    const std::string b = server.Url("/b.html");
+    f.frame->OpenInBrowserWindow(b);
+    QCOMPARE(f.frame->GetBrowserFrame(), window);
+    QTRY_COMPARE_WITH_TIMEOUT(view->url(), QUrl(QString::fromStdString(b)), 20000);
+  }
+
+  // Links opened before the new window's start page is in: it goes to the last one, and 后退
+  // still leads to the start page. An address asking to close the window hides it; the next
+  // link shows the same window again. Closing the reader ends the window, and a reader closed
+  // without ever making one makes none.
+  void separateWindowFollowsTheLastLinkHidesAndEndsWithTheReader() {
+    HttpTestServer server;
+    for (const char* path : {"/a.html", "/b.html", "/c.html"})
+      server.Serve(path, Answer(200, "<p>page</p>"));
+    const QUrl intro(QString::fromStdString("file://" + GetPrivateTempDir() + "intro.html"));
+    Fixture f;
+    f.Create();
+    f.frame->OpenInBrowserWindow(server.Url("/a.html"));
+    const std::string b = server.Url("/b.html");
+    f.frame->OpenInBrowserWindow(b);
+    CHtmlFrame* window = f.frame->GetBrowserFrame();
+    QVERIFY(window);
+    QWebEngineView* view = window->GetActiveView();
+    QTRY_COMPARE_WITH_TIMEOUT(view->url(), QUrl(QString::fromStdString(b)), 20000);
+    QCOMPARE(view->history()->count(), 2);
+    QCOMPARE(view->history()->backItem().url(), intro);
+    QCOMPARE(server.Hits("/a.html"), 0);
+
+    f.frame->OpenInBrowserWindow(server.Url("/x/window.close"));
+    QTRY_VERIFY_WITH_TIMEOUT(window->isHidden(), 20000);
+    const std::string c = server.Url("/c.html");
+    f.frame->OpenInBrowserWindow(c);
+    QCOMPARE(f.frame->GetBrowserFrame(), window);
+    QVERIFY(window->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(view->url(), QUrl(QString::fromStdString(c)), 20000);
+
+    f.frame->SaveAndClose();
+    QVERIFY(!f.frame->GetBrowserFrame());
+
+    Fixture never;
+    never.Create();
+    never.frame->SaveAndClose();
+    QVERIFY(!never.frame->GetBrowserFrame());
+    never.frame->OpenInBrowserWindow(server.Url("/a.html"));  // a link after the close
+    QVERIFY(!never.frame->GetBrowserFrame());
+    QCOMPARE(server.Hits("/a.html"), 0);
   }
 
   // An import appends: the channels shown keep their records, the new ones are nodes at once and

@@ -88,6 +88,10 @@ class HtmlFrameTest : public QObject {
   void linksToOtherSchemesAreRefused();
   void gb18030PageShowsFourByteCharacters_data();
   void gb18030PageShowsFourByteCharacters();
+  void gbPagesKeepTheAddressesTheyLinkTo_data();
+  void gbPagesKeepTheAddressesTheyLinkTo();
+  void gbPagesReadTheirStylesAlike_data();
+  void gbPagesReadTheirStylesAlike();
 
  private:
   // Shows `url` in `frame` and waits until the engine has finished it.
@@ -582,6 +586,80 @@ void HtmlFrameTest::gb18030PageShowsFourByteCharacters() {
                                   "<title>t</title></head><body>" + bytes + "</body></html>");
   QVERIFY(Load(*m_pane, page));
   QCOMPARE(Evaluate(*m_pane, QStringLiteral("document.body.innerText")).toString(), text);
+}
+
+// A page of ours declared gb2312 reaches the engine as UTF-8 only where the code page changes
+// nothing: a link's query keeps its GB18030 bytes whenever the page gives it Chinese.
+void HtmlFrameTest::gbPagesKeepTheAddressesTheyLinkTo_data() {
+  QTest::addColumn<QString>("link");
+  QTest::addColumn<QString>("address");
+  QTest::addColumn<QString>("decodedAs");
+  QTest::newRow("ASCII query") << "/s?q=abc&amp;n=1"
+                               << "http://127.0.0.1:1/s?q=abc&n=1"
+                               << "UTF-8";
+  QTest::newRow("Chinese query") << "/s?q=中文"
+                                 << "http://127.0.0.1:1/s?q=%D6%D0%CE%C4"
+                                 << "GB18030";
+  QTest::newRow("Chinese by reference") << "/s?q=&#20013;"
+                                        << "http://127.0.0.1:1/s?q=%D6%D0"
+                                        << "GB18030";
+}
+
+void HtmlFrameTest::gbPagesKeepTheAddressesTheyLinkTo() {
+  QFETCH(QString, link);
+  QFETCH(QString, address);
+  QFETCH(QString, decodedAs);
+  const QString text = QStringLiteral("中文标题 😀 表情");
+  const std::string page =
+      "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">"
+      "<base href=\"http://127.0.0.1:1/\"></head><body><p>" +
+      FromQString(text) + "</p><a id=l href=\"" + FromQString(link) + "\">l</a></body></html>";
+  QVERIFY(Load(*m_pane, WriteOwnPage("links.html", page)));
+  QCOMPARE(Evaluate(*m_pane, QStringLiteral("document.querySelector('p').innerText")).toString(),
+           text);
+  QCOMPARE(Evaluate(*m_pane, QStringLiteral("document.getElementById('l').href")).toString(),
+           address);
+  QCOMPARE(Evaluate(*m_pane, QStringLiteral("document.characterSet")).toString(), decodedAs);
+}
+
+// The same for styles: a style sheet naming no code page, linked or imported, is read in the
+// page's code page; a style of the page's own holding Chinese may still go over as UTF-8.
+void HtmlFrameTest::gbPagesReadTheirStylesAlike_data() {
+  const std::string sheet = FromQString(QStringLiteral("#s::before { content: \"样式 😀\" }"));
+  m_server->Serve("/gb.css", [sheet] {
+    HttpTestServer::Response response;
+    response.body = sheet;  // GB18030 bytes, and no code page named
+    response.headers = {{"Content-Type", "text/css"}};
+    return response;
+  });
+  QTest::addColumn<QString>("head");
+  QTest::addColumn<QString>("expected");
+  QTest::addColumn<QString>("decodedAs");
+  QTest::newRow("linked style sheet")
+      << QStringLiteral("<link rel=stylesheet href=\"%1\">").arg(Url("/gb.css"))
+      << QStringLiteral("\"样式 😀\"") << "GB18030";
+  QTest::newRow("style element with a Chinese font")
+      << QStringLiteral(
+             "<style>#s { font-family: \"宋体\" } #s::before { content: \"字\" }</style>")
+      << QStringLiteral("\"字\"") << "UTF-8";
+  QTest::newRow("imported style sheet")
+      << QStringLiteral("<style>@import url(%1);</style>").arg(Url("/gb.css"))
+      << QStringLiteral("\"样式 😀\"") << "GB18030";
+}
+
+void HtmlFrameTest::gbPagesReadTheirStylesAlike() {
+  QFETCH(QString, head);
+  QFETCH(QString, expected);
+  QFETCH(QString, decodedAs);
+  const std::string page =
+      "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">"
+      "<base href=\"http://127.0.0.1:1/\">" +
+      FromQString(head) + "</head><body><p id=s>正文</p></body></html>";
+  QVERIFY(Load(*m_pane, WriteOwnPage("styles.html", page)));
+  const QString before =
+      QStringLiteral("getComputedStyle(document.getElementById('s'), '::before').content");
+  QTRY_COMPARE_WITH_TIMEOUT(Evaluate(*m_pane, before).toString(), expected, kLoadTimeoutMs);
+  QCOMPARE(Evaluate(*m_pane, QStringLiteral("document.characterSet")).toString(), decodedAs);
 }
 
 int main(int argc, char** argv) {
