@@ -378,4 +378,47 @@ TEST_F(SyncServerTest, AccountCommandsKeepThePasswordOffTheirOutput) {
   EXPECT_EQ(ReadFileBytes(config_.File("Morv/Gleanpost.conf")).find("Server="), std::string::npos);
 }
 
+// Two state folders on one profile file, each with an account of its own: the account belongs
+// to its folder (its Sync/ files live there), so setting, syncing and removing one leaves the
+// other's alone.
+TEST_F(SyncServerTest, EachStateFolderKeepsItsOwnAccount) {
+  TempDir otherHome;
+  const TtRssUser other = ttrss::AddUser();
+  Phone(user_).Subscribe(ttrss::PutFeed(
+      "mine.xml", ttrss::RssFeed("我的", {{"一", "http://198.51.100.2/mine/1", "", "", ""}})));
+  Phone(other).Subscribe(ttrss::PutFeed(
+      "theirs.xml", ttrss::RssFeed("他的", {{"二", "http://198.51.100.2/theirs/1", "", "", ""}})));
+  ttrss::Update(user_);
+  ttrss::Update(other);
+  const auto otherCli = [&](const std::vector<std::string>& args, const std::string& input = "") {
+    return RunCli(otherHome.Path(), config_.Path(), args, input);
+  };
+  SetAccount();
+  ASSERT_EQ(
+      otherCli({"account", "set", ttrss::Url(), other.login, "--insecure"}, other.password + "\n")
+          .code,
+      0);
+  EXPECT_NE(Cli({"account", "show"}).out.find("用户: " + user_.login), std::string::npos);
+  EXPECT_NE(otherCli({"account", "show"}).out.find("用户: " + other.login), std::string::npos);
+
+  Sync();
+  ASSERT_EQ(otherCli({"sync"}).code, 0);
+  const auto names = [](const ChannelTree& tree) {
+    std::vector<std::string> all;
+    for (const ChannelEntry& e : tree.entries)
+      all.push_back(AnsiToUtf8(e.strName));
+    return all;
+  };
+  EXPECT_EQ(names(Tree()), std::vector<std::string>{"我的"});
+  EXPECT_EQ(names(LoadChannelTree(otherHome.File("config.xml"))), std::vector<std::string>{"他的"});
+
+  ASSERT_EQ(otherCli({"account", "remove"}).code, 0);
+  EXPECT_NE(Cli({"account", "show"}).out.find("用户: " + user_.login), std::string::npos);
+  EXPECT_NE(otherCli({"account", "show"}).out.find("没有同步账户"), std::string::npos);
+  EXPECT_EQ(LoadChannelTree(otherHome.File("config.xml")).entries.at(0).nSyncFeedId, 0);
+  const CliRun again = Sync();
+  EXPECT_NE(again.out.find("同步完成"), std::string::npos) << again.err;
+  EXPECT_NE(Tree().entries.at(0).nSyncFeedId, 0);
+}
+
 }  // namespace
