@@ -5,7 +5,9 @@
 //   success  1125 (j, 0), [1128 (new items, j)], 1126 (document), 1127 (j), 1125 (j, 1)
 //   failure  1125 (j, 0), 1132 (message), 1125 (j, 1)
 // and 1129 once after the last channel. Failures never stop the worker; a channel whose data
-// file could not be written is a failure, so nothing that was not saved is ever announced.
+// file could not be written is a failure, so nothing that was not saved is ever announced. The
+// job's prelude (the sync) runs before the first channel, and channels of the sync's server are
+// never fetched here.
 //
 // The downloads and parses run beside the worker (channel_prefetcher.h), and the worker takes
 // the channels as their fetches end, not in list order: one slow server holds back no other

@@ -2,9 +2,13 @@
 
 #include "platform/text.h"
 #include "store/channel_counts.h"
+#include "store/store_texts.h"
 
 std::string ChannelLabel(const ChannelEntry& entry) {
-  return Format("%s(%d/%d)", entry.strName.c_str(), entry.nUnReadNewsNum, entry.nAllNewsNum);
+  // The counts stay at the end, where those who read the label look for them.
+  const std::string& gone = entry.nSyncFeedId < 0 ? store_texts::GoneFromServer() : std::string();
+  return Format("%s%s(%d/%d)", entry.strName.c_str(), gone.c_str(), entry.nUnReadNewsNum,
+                entry.nAllNewsNum);
 }
 
 std::vector<int> UpdateChannelCounts(ChannelEntries& entries, const CRssDoc& doc) {

@@ -49,7 +49,8 @@ inline constexpr EncodingChoice kEncodingChoices[] = {
 
 using ChannelEntries = std::vector<ChannelEntry>;
 
-// "%s(%d/%d)": name, unread count, count of all stored items.
+// "%s(%d/%d)": name, unread count, count of all stored items; a channel whose feed the sync
+// account's server no longer has says so after its name ("（已不在服务器上）").
 std::string ChannelLabel(const ChannelEntry& entry);
 
 // Counts the document's items and its unread items and gives both to every live record whose

@@ -22,6 +22,11 @@ TEST(ChannelLabel, PutsTheUnreadCountFirst) {
   EXPECT_EQ(ChannelLabel(entry), Utf8ToAnsi("新闻(3/25)", true));
   entry.strName = "100%s";  // a name is text, not a pattern
   EXPECT_EQ(ChannelLabel(entry), "100%s(3/25)");
+  entry.strName = Utf8ToAnsi("新闻", true);
+  entry.nSyncFeedId = 12;
+  EXPECT_EQ(ChannelLabel(entry), Utf8ToAnsi("新闻(3/25)", true));
+  entry.nSyncFeedId = -12;  // the server lost its feed
+  EXPECT_EQ(ChannelLabel(entry), Utf8ToAnsi("新闻（已不在服务器上）(3/25)", true));
 }
 
 TEST(UpdateChannelCounts, RelabelsEveryLiveChannelOfTheAddress) {

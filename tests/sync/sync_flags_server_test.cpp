@@ -21,6 +21,7 @@
 #include "support/temp_dir.h"
 #include "sync/sync_account.h"
 #include "sync/sync_journal.h"
+#include "sync/synced_read_flag_recorder.h"
 #include "sync/ttrss_test_server.h"
 
 namespace {
@@ -53,6 +54,7 @@ class SyncFlagsTest : public ::testing::Test {
     SetAppDirOverride(home_.Path());
     user_ = ttrss::AddUser();
     tag_ = user_.login;
+    recorder_.Install();
   }
   void TearDown() override { SetAppDirOverride(""); }
 
@@ -94,17 +96,14 @@ class SyncFlagsTest : public ::testing::Test {
     ADD_FAILURE() << "no channel " << url;
     return ChannelEntry();
   }
-  // A mark as the marking commands make it: the journal first, then the data file.
+  // A mark as the marking commands make it: through the store, whose observer journals it
+  // before the data file takes it.
   void MarkHere(const std::string& url, const std::vector<std::string>& links, bool read) {
-    const ChannelEntry channel = Channel(url);
-    std::vector<std::pair<std::string, bool>> flags;
-    for (const std::string& link : links)
-      flags.emplace_back(Cp(link), read);
-    ASSERT_EQ(RecordSyncedReadFlags(channel, flags), "");
+    recorder_.SetChannels(LoadChannelTree(home_.File("config.xml")).entries);
     std::vector<std::string> stored;
     for (const std::string& link : links)
       stored.push_back(Cp(link));
-    ASSERT_EQ(MarkStoredLinks(channel.strLink, stored, read ? 1 : 0), "");
+    ASSERT_EQ(MarkStoredLinks(Channel(url).strLink, stored, read ? 1 : 0), "");
   }
   static int ReadHere(const std::string& url, const std::string& link) {
     CRssDoc doc;
@@ -157,6 +156,7 @@ class SyncFlagsTest : public ::testing::Test {
   TtRssUser user_;
   std::string tag_;
   std::unique_ptr<Phone> phone_;
+  SyncedReadFlagRecorder recorder_;
 };
 
 TEST_F(SyncFlagsTest, FlagsTravelBothWays) {
