@@ -267,13 +267,6 @@ class SyncRun {
     return false;
   }
 
-  // Whether the feed's channel was made here and becomes the feed's in this sync.
-  bool LinkedHere(int feedId) const {
-    return std::any_of(out_.changes.begin(), out_.changes.end(), [feedId](const TreeChange& c) {
-      return c.kind == TreeChange::kLinkChannel && c.channel.nSyncFeedId == feedId;
-    });
-  }
-
   // The keys of the feed's items changed here after the journal was read: they keep their
   // local flags (sent next time).
   std::set<std::string> ChangedSincePush(int feedId) const {
@@ -312,9 +305,11 @@ class SyncRun {
     std::unordered_map<std::string, bool> freshRead;
     for (const RssItem& item : fresh.m_items)
       freshRead[ItemKey(item)] = item.m_bRead != 0;
-    // A channel subscribed here keeps what the user read in it before the server had it (all
-    // its items came unread); the server hears of those reads at the next sync.
-    const bool linked = LinkedHere(feed.id);
+    // The first articles of a channel that has items already (one subscribed here, whose items
+    // came from its feed): what the user read in it before the server had it stays read, and
+    // the server hears of it at the next sync (those reads were never journalled: the channel
+    // had no feed id then).
+    const bool firstArticles = work.index.articles.empty();
     std::vector<std::pair<std::string, bool>> keptHere;
 
     const std::string path = DataFilePath(url);
@@ -350,7 +345,7 @@ class SyncRun {
         read = f->second;
       }
       if ((item.m_bRead != 0) == read) continue;
-      if (linked && wasThere && item.m_bRead != 0) {
+      if (firstArticles && wasThere && item.m_bRead != 0) {
         keptHere.emplace_back(key, true);
         continue;
       }

@@ -421,4 +421,71 @@ TEST_F(SyncServerTest, EachStateFolderKeepsItsOwnAccount) {
   EXPECT_NE(Tree().entries.at(0).nSyncFeedId, 0);
 }
 
+// A channel added here into the account's group (the tool's add, as the wizard does) is
+// subscribed there at the next sync and becomes the server's feed where it stands: no second
+// channel, no item twice once the server's articles come, and what was read here stays read.
+TEST_F(SyncServerTest, ChannelAddedIntoTheAccountsGroupIsSubscribedThere) {
+  const int tech = ttrss::AddCategory(user_, "科技");
+  Phone(user_).Subscribe(
+      ttrss::PutFeed("first.xml",
+                     ttrss::RssFeed("先有", {{"一", "http://198.51.100.2/first/1", "", "", ""}})),
+      tech);
+  ttrss::Update(user_);
+  SetAccount();
+  Sync();
+  const std::string url = ttrss::PutFeed(
+      "added.xml", ttrss::RssFeed("新订", {{"甲", "http://198.51.100.2/added/1", "", "", ""},
+                                           {"乙", "http://198.51.100.2/added/2", "", "", ""}}));
+  const CliRun added = Cli({"add", url, "--group", "同步：198.51.100.1/科技"});
+  ASSERT_EQ(added.code, 0) << added.err;
+  EXPECT_NE(added.err.find("服务器上订阅"), std::string::npos) << added.err;
+  ASSERT_EQ(Cli({"mark-read", std::to_string(FileIndex(Tree(), url))}).code, 0);
+
+  const CliRun run = Sync();
+  EXPECT_NE(run.out.find("已在服务器上订阅"), std::string::npos) << run.out;
+  const std::string feed = ttrss::Sql(
+      "select f.id from ttrss_feeds f join ttrss_users u on u.id = f.owner_uid where u.login = '" +
+      user_.login + "' and f.feed_url = '" + url + "' and f.cat_id = " + std::to_string(tech));
+  ASSERT_FALSE(feed.empty());
+  ChannelTree tree = Tree();
+  ASSERT_EQ(tree.entries.size(), 2u);
+  const ChannelTreeNode* root = Group(tree.roots, Root());
+  ASSERT_NE(root, nullptr);
+  const ChannelTreeNode* group = Group(root->children, Cp("科技"));
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(ChannelNames(group->children, tree.entries),
+            (std::vector<std::string>{"先有", "新订"}));
+  EXPECT_EQ(tree.entries[1].nSyncFeedId, std::atoi(feed.c_str()));
+
+  ttrss::Update(user_);
+  Sync();
+  const CRssDoc doc = Stored(url);
+  EXPECT_EQ(doc.GetItemCount(), 2);
+  EXPECT_EQ(doc.GetUnreadCount(), 0);
+  EXPECT_EQ(Tree().entries.size(), 2u);
+  Sync();  // the reads made before the server had the feed reach it
+  EXPECT_EQ(
+      ttrss::Sql("select count(*) from ttrss_user_entries where feed_id = " + feed + " and unread"),
+      "0");
+}
+
+// The account removed: its channels are local ones, whose next update from their own
+// addresses finds the items it has (by their links) instead of taking each one again.
+TEST_F(SyncServerTest, ChannelsOfARemovedAccountUpdateFromTheirFeedsWithoutDoubles) {
+  const std::string url = ttrss::PutFeed(
+      "kept.xml", ttrss::RssFeed("留下", {{"一", "http://198.51.100.2/kept/1", "", "", ""},
+                                          {"二", "http://198.51.100.2/kept/2", "", "", ""}}));
+  Phone(user_).Subscribe(url);
+  ttrss::Update(user_);
+  SetAccount();
+  Sync();
+  ASSERT_EQ(Cli({"mark-read", "0"}).code, 0);
+  ASSERT_EQ(Cli({"account", "remove"}).code, 0);
+  const CliRun update = Cli({"update"});
+  ASSERT_EQ(update.code, 0) << update.out << update.err;
+  const CRssDoc doc = Stored(url);
+  EXPECT_EQ(doc.GetItemCount(), 2);
+  EXPECT_EQ(doc.GetUnreadCount(), 0);
+}
+
 }  // namespace
