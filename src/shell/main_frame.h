@@ -437,7 +437,8 @@ class CMainFrame : public QMainWindow, public FrameMessageSink, public SyncTreeS
   std::unique_ptr<UpdatePrelude> MakeSyncStep();
   // The account's connection, made (its passwords read) when missing or of another account.
   std::shared_ptr<SyncConnection> CurrentSyncConnection(std::string& error);
-  void ApplyTreeChange(const TreeChange& change, std::map<int, int>& recordOfFeed);
+  // One step; the group node it made, if it made one.
+  QTreeWidgetItem* ApplyTreeChange(const TreeChange& change, std::map<int, int>& recordOfFeed);
   // Records just added here: those in the account's group are subscribed on the server too
   // (at the sync this starts).
   void SubscribeIfSynced(const std::vector<int>& added);

@@ -185,14 +185,22 @@ void CMainFrame::ApplySyncedTree(const std::vector<TreeChange>& changes,
     return;
   }
   if (changes.empty() || !m_pTreeView) return;
-  for (const TreeChange& change : changes)
-    ApplyTreeChange(change, recordOfFeed);
+  std::vector<QTreeWidgetItem*> made;
+  for (const TreeChange& change : changes) {
+    if (QTreeWidgetItem* group = ApplyTreeChange(change, recordOfFeed)) made.push_back(group);
+  }
+  // Groups the server brought open once their channels are in them (an empty one cannot be).
+  for (QTreeWidgetItem* group : made) {
+    group->setExpanded(true);
+    m_pTreeView->UpdateFolderImage(group);
+  }
   SaveTreeNow();
   ForgetDeletedCurrentDoc();
   UpdateCommandUI();
 }
 
-void CMainFrame::ApplyTreeChange(const TreeChange& change, std::map<int, int>& recordOfFeed) {
+QTreeWidgetItem* CMainFrame::ApplyTreeChange(const TreeChange& change,
+                                             std::map<int, int>& recordOfFeed) {
   CTreeViewEx& tree = *m_pTreeView;
   ChannelEntries& entries = tree.m_entries;
   const bool knownRecord = change.entry >= 0 && change.entry < static_cast<int>(entries.size()) &&
@@ -203,9 +211,8 @@ void CMainFrame::ApplyTreeChange(const TreeChange& change, std::map<int, int>& r
       if (!change.group.empty() && !parent) break;
       if (ChildGroup(tree, parent, change.name)) break;
       QTreeWidgetItem* group = tree.InsertGroupNode(change.name, parent);
-      group->setExpanded(true);
       if (parent) tree.UpdateFolderImage(parent);
-      break;
+      return group;
     }
     case TreeChange::kRenameGroup:
       if (QTreeWidgetItem* group = FindGroupNode(tree, change.group))
@@ -260,6 +267,7 @@ void CMainFrame::ApplyTreeChange(const TreeChange& change, std::map<int, int>& r
       break;
     }
   }
+  return nullptr;
 }
 
 std::vector<std::string> CMainFrame::GroupPathOf(const QTreeWidgetItem* node) const {

@@ -204,8 +204,14 @@ TEST_F(SyncFrameTest, TheServersTreeAppearsAndFlagsTravelBothWays) {
   ASSERT_GE(Record(url), 0) << Status().toStdString();
   EXPECT_EQ(Label(url).toStdString(), "窗口(4/4)");
   EXPECT_EQ(GroupOf(url).toStdString(), "科技");
-  EXPECT_EQ(Tree()->NodeOf(Record(url))->parent()->parent()->text(0).toStdString(),
-            "同步：198.51.100.1");
+  QTreeWidgetItem* category = Tree()->NodeOf(Record(url))->parent();
+  EXPECT_EQ(category->parent()->text(0).toStdString(), "同步：198.51.100.1");
+  // The groups the server brought are open, their channels in sight, under an open folder.
+  for (const QTreeWidgetItem* group : {category, category->parent()}) {
+    EXPECT_TRUE(group->isExpanded()) << group->text(0).toStdString();
+    EXPECT_EQ(CTreeViewEx::NodeImage(group), CTreeViewEx::kImageOpenGroup)
+        << group->text(0).toStdString();
+  }
   EXPECT_GT(LoadChannelTree(ChannelTreePath()).entries.at(0).nSyncFeedId, 0);
 
   ShowChannel(url);
