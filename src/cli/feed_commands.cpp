@@ -9,6 +9,7 @@
 #include "cli/doc_json.h"
 #include "cli/state_folder.h"
 #include "fetch/download.h"
+#include "fetch/http_status.h"
 #include "platform/code_page.h"
 #include "platform/file_read.h"
 #include "platform/paths.h"
@@ -122,12 +123,14 @@ int CmdFetch(CliArgs& args) {
   const bool showType = args.TakeFlag("--content-type");
   if (args.Rest().size() != 1) return Usage("fetch URL [--content-type]");
   std::string body;
-  std::string contentType;
   StderrProgress progress;
-  if (!DownloadUrl(FromArg(args.Rest()[0]), body, &progress, contentType)) {
+  DownloadAnswer answer;
+  if (!DownloadUrl(FromArg(args.Rest()[0]), body, &progress, DownloadRequest(), answer)) {
     return Fail(store_texts::ConnectFailed());
   }
-  if (showType) std::fprintf(stderr, "Content-Type: %s\n", contentType.c_str());
+  if (showType) std::fprintf(stderr, "Content-Type: %s\n", answer.contentType.c_str());
+  // An error page is not what was asked for: said on standard error, never printed as the body.
+  if (IsFailingStatus(answer.status)) return Fail(HttpStatusFailure(answer.status));
   std::fwrite(body.data(), 1, body.size(), stdout);
   return std::fflush(stdout) == 0 ? 0 : 1;
 }

@@ -62,7 +62,8 @@ int MarkChannels(ChannelTree& tree, const std::vector<int>& channels, bool whole
     entry.nAllNewsNum = stored.GetItemCount();
     entry.nUnReadNewsNum = stored.GetUnreadCount();
     counts[entry.strLink] = {entry.nAllNewsNum, entry.nUnReadNewsNum};
-    std::cout << AnsiToUtf8(ChannelLabel(entry)) << "\t" << AnsiToUtf8(entry.strLink) << "\n";
+    std::cout << AnsiToUtf8(ChannelNodeLabel(entry)) << "\t"
+              << AnsiToUtf8(ShownAddress(entry.strLink)) << "\n";
   }
   WriteCountsToTree(counts);
   return failed ? 1 : 0;

@@ -1,9 +1,11 @@
 #include "opml_commands.h"
 
 #include <iostream>
+#include <memory>
 
 #include "cli/folder_profile.h"
 #include "cli/ini_profile.h"
+#include "cli/secret_access.h"
 #include "cli/state_folder.h"
 #include "platform/atomic_file.h"
 #include "platform/code_page.h"
@@ -12,7 +14,9 @@
 #include "platform/state_folder_profile.h"
 #include "store/app_settings.h"
 #include "store/channel_tree.h"
+#include "store/credentials_move.h"
 #include "store/data_file_move.h"
+#include "store/feed_address.h"
 #include "store/opml.h"
 #include "store/store_texts.h"
 #include "sync/sync_subscription.h"
@@ -60,6 +64,20 @@ int CmdImportOpml(CliArgs& args) {
     std::cerr << AnsiToUtf8(result.error) << "\n";
     return 1;
   }
+  // Passwords written into the file's addresses go to the secret store, never into config.xml.
+  if (HasAddressCredentials(tree.entries)) {
+    const std::unique_ptr<SecretStore> store = OpenCliSecretStore();
+    const CredentialsMoved moved = MoveCredentialsOut(
+        tree.entries,
+        [&store](const std::string& address, const std::string& user, const std::string& password) {
+          return store->Write(FeedPasswordKey(address, user),
+                              IsValidUtf8(password) ? password : AnsiToUtf8(password));
+        },
+        /*dropWhenNotKept=*/true);
+    for (const std::string& failure : moved.failures)
+      std::cerr << AnsiToUtf8(failure) << "\n";
+    TellSecretFallbackOnce(*store);
+  }
   if (!SaveTreeForCommand(tree)) return 1;
   // Those imported into the sync account's group: the server subscribes at the next sync.
   const SyncAccount account = LoadFolderSyncAccount();
@@ -77,6 +95,8 @@ int CmdImportOpml(CliArgs& args) {
   std::cout << "导入频道 " << result.channelsAdded << " 个，跳过重复 " << result.duplicatesSkipped
             << " 个，新建频道组 " << result.groupsAdded << " 个";
   if (result.foldersSkipped > 0) std::cout << "，跳过搜索文件夹 " << result.foldersSkipped << " 个";
+  if (result.schemesSkipped > 0)
+    std::cout << "，跳过不是 http/https 地址的频道 " << result.schemesSkipped << " 个";
   std::cout << "。\n";
   return 0;
 }

@@ -2,18 +2,53 @@
 
 #include <cstdio>
 #include <iostream>
+#include <memory>
 
+#include "cli/secret_access.h"
 #include "platform/code_page.h"
 #include "platform/file_copy.h"
 #include "platform/paths.h"
+#include "store/credentials_move.h"
 #include "store/data_file_lock.h"
+#include "store/feed_address.h"
 #include "store/rss_doc.h"
 #include "store/store_texts.h"
+
+namespace {
+
+// Set once this process holds the state folder's lock (LockStateFolder).
+bool g_holdsFolder = false;
+
+// Moves the credentials of the tree's addresses out of config.xml, under the folder's lock.
+void TakeCredentialsOut(ChannelTree& tree) {
+  const std::string dir = GetAppDir();
+  ReaderLock lock;
+  if (!g_holdsFolder && (IsReaderRunning(dir) || !lock.Acquire(dir))) return;
+  const std::unique_ptr<SecretStore> store = OpenCliSecretStore();
+  const CredentialsMoved moved = MoveCredentialsOut(
+      tree.entries,
+      [&store](const std::string& address, const std::string& user, const std::string& password) {
+        return store->Write(FeedPasswordKey(address, user),
+                            IsValidUtf8(password) ? password : AnsiToUtf8(password));
+      },
+      /*dropWhenNotKept=*/false);
+  for (const std::string& failure : moved.failures)
+    std::cerr << AnsiToUtf8(failure) << "\n";
+  if (moved.moved == 0) return;
+  TellSecretFallbackOnce(*store);
+  if (!SaveChannelTree(tree, ChannelTreePath()))
+    std::cerr << AnsiToUtf8(store_texts::SaveFileFailed()) << " " << ChannelTreePath() << "\n";
+}
+
+}  // namespace
 
 bool ReadTreeForCommand(ChannelTree& tree) {
   ChannelTreeReading reading;
   tree = LoadChannelTree(ChannelTreePath(), reading);
-  if (!reading.damaged) return true;
+  if (!reading.damaged) {
+    if (HasAddressCredentials(tree.entries)) TakeCredentialsOut(tree);
+    return true;
+  }
   std::cerr << AnsiToUtf8(store_texts::ChannelTreeDamaged(ChannelTreePath()))
             << "\n命令没有执行，什么也没有改变。阅读器启动时会把这个文件原样另存一份，"
                "再显示能读出的部分。\n";
@@ -32,7 +67,14 @@ bool LockStateFolder(ReaderLock& lock) {
               << "（或另一个命令正在修改它）；请先退出阅读器，频道树没有改变。\n";
     return false;
   }
+  g_holdsFolder = true;
   return true;
+}
+
+std::string ShownAddress(const std::string& address) {
+  AddressCredentials credentials;
+  SplitAddressCredentials(address, credentials);
+  return credentials.bare;
 }
 
 bool SaveTreeForCommand(const ChannelTree& tree) {

@@ -12,7 +12,10 @@
 #include "store/channel_tree.h"
 
 // Reads config.xml into `tree`. False, after saying why on standard error, when the file does
-// not read whole: a command never acts on, or writes back, part of a tree.
+// not read whole: a command never acts on, or writes back, part of a tree. Addresses with
+// credentials that an earlier version or another program wrote are moved out of the file
+// (credentials_move.h) the first time it is read, unless a reader holds the folder (the reader
+// does it then).
 bool ReadTreeForCommand(ChannelTree& tree);
 
 // Takes the state folder's lock for the whole command. False, after saying why on standard
@@ -26,6 +29,9 @@ bool SaveTreeForCommand(const ChannelTree& tree);
 // does not read whole is kept beside itself as "<name>.damaged-YYYYMMDD-HHMMSS", and the
 // standard error says where.
 void KeepUnreadableDataFile(const std::string& path);
+
+// An address as the tool shows it: without any credentials it may still carry.
+std::string ShownAddress(const std::string& address);
 
 // A text (UTF-8) as one field of a line: '\' becomes "\\", a line break "\n", a tab "\t", a
 // carriage return "\r", and any other control character "\xHH", so that a name holding them

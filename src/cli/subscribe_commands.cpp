@@ -9,8 +9,11 @@
 
 #include "cli/folder_profile.h"
 #include "cli/group_arg.h"
+#include "cli/secret_access.h"
 #include "cli/state_folder.h"
 #include "fetch/download.h"
+#include "fetch/http_status.h"
+#include "fetch/subscribe_answer.h"
 #include "platform/code_page.h"
 #include "platform/paths.h"
 #include "platform/reader_lock.h"
@@ -19,6 +22,8 @@
 #include "store/data_file_lock.h"
 #include "store/data_file_move.h"
 #include "store/data_file_name.h"
+#include "store/feed_address.h"
+#include "store/fetch_state.h"
 #include "store/group_path.h"
 #include "store/http_validators.h"
 #include "store/rss_doc.h"
@@ -30,7 +35,8 @@
 namespace {
 
 const char kAddSynopsis[] =
-    "add URL [--name NAME] [--group GROUP] [--interval MINUTES] [--limit N] [--encoding NAME]";
+    "add URL [--name NAME] [--group GROUP] [--interval MINUTES] [--limit N] [--encoding NAME]\n"
+    "    [--user NAME]  (密码从标准输入读取)";
 const char kDefaultGroup[] = "我的收藏夹";
 const int kIntervals[] = {15, 30, 60, 120, 240, 360, 720, 1440};
 constexpr int kMinItems = 10;
@@ -71,6 +77,21 @@ bool AddressStillListed(const std::vector<ChannelTreeNode>& nodes, const Channel
   for (const ChannelTreeNode& node : nodes) {
     if (!node.isGroup && entries[static_cast<size_t>(node.entry)].strLink == address) return true;
     if (AddressStillListed(node.children, entries, address)) return true;
+  }
+  return false;
+}
+
+// True when a channel node still in the tree shares the channel's password (its key).
+bool PasswordStillUsed(const std::vector<ChannelTreeNode>& nodes, const ChannelEntries& entries,
+                       const ChannelEntry& removed) {
+  const std::string key = FeedPasswordKey(removed.strLink, removed.strUser);
+  for (const ChannelTreeNode& node : nodes) {
+    if (!node.isGroup) {
+      const ChannelEntry& entry = entries[static_cast<size_t>(node.entry)];
+      if (!entry.strUser.empty() && FeedPasswordKey(entry.strLink, entry.strUser) == key)
+        return true;
+    }
+    if (PasswordStillUsed(node.children, entries, removed)) return true;
   }
   return false;
 }
@@ -129,6 +150,44 @@ bool EncodingChoiceValue(const std::string& name, std::string& value) {
   return false;
 }
 
+// The user (code page) and password (UTF-8, as it is sent and kept) of a feed behind one.
+struct Credentials {
+  std::string user;
+  std::string password;
+  bool hasPassword = false;
+};
+
+// False, after saying so, when a live channel has the address already.
+bool CheckNotSubscribed(const ChannelTree& tree, const std::string& address) {
+  for (const ChannelEntry& entry : tree.entries) {
+    if (entry.bDeleted != 0 || entry.strLink != address) continue;
+    std::cerr << AnsiToUtf8(
+                     Format(Utf8ToAnsi("此地址对应频道\"%s\"已经存在，请重新输入！", true).c_str(),
+                            entry.strName.c_str()))
+              << "\n";
+    return false;
+  }
+  return true;
+}
+
+// Downloads `address` for a subscription and reads what came. A feed that moved for good is
+// subscribed to at its new address, which `address` then is.
+SubscribeAnswer FetchForSubscription(std::string& address, const Credentials& credentials,
+                                     CRssDoc& doc, DownloadAnswer& answer) {
+  DownloadRequest request;
+  request.user = AnsiToUtf8(credentials.user);
+  request.password = credentials.password;
+  std::string text;
+  const bool downloaded = DownloadUrl(address, text, nullptr, request, answer) != 0;
+  if (downloaded && answer.permanentlyMoved && !IsFailingStatus(answer.status)) {
+    AddressCredentials moved;
+    SplitAddressCredentials(answer.finalUrl, moved);
+    address = moved.bare;
+  }
+  return ReadSubscribeAnswer(address, downloaded, answer, std::move(text),
+                             !credentials.user.empty(), doc);
+}
+
 }  // namespace
 
 int CmdAdd(CliArgs& args) {
@@ -143,6 +202,8 @@ int CmdAdd(CliArgs& args) {
   TakeNumber(args, "--limit", limit, ok);
   std::string encodingName;
   const bool encodingGiven = args.TakeOption("--encoding", encodingName, ok);
+  std::string userName;
+  const bool userGiven = args.TakeOption("--user", userName, ok);
   if (!ok || args.Rest().size() != 1) return Usage(kAddSynopsis);
   std::string encoding;
   if (encodingGiven && !EncodingChoiceValue(encodingName, encoding)) {
@@ -157,7 +218,7 @@ int CmdAdd(CliArgs& args) {
     std::cerr << "请输入一个介于 10 和 1000 之间的整数。\n";
     return 2;
   }
-  if (HasControlChars(name) || HasControlChars(group))
+  if (HasControlChars(name) || HasControlChars(group) || HasControlChars(userName))
     return Fail(store_texts::NameHasControlChars(), 2);
 
   ReaderLock lock;
@@ -165,24 +226,61 @@ int CmdAdd(CliArgs& args) {
   ChannelTree tree;
   if (!ReadTreeForCommand(tree)) return 1;
 
-  std::string address = Trim(FromArg(args.Rest()[0]));
-  if (address.empty()) return Fail(Utf8ToAnsi("频道地址不能为空，请重新输入！", true));
-  for (const ChannelEntry& entry : tree.entries) {
-    if (entry.strLink != address) continue;
-    return Fail(Format(Utf8ToAnsi("此地址对应频道\"%s\"已经存在，请重新输入！", true).c_str(),
-                       entry.strName.c_str()));
-  }
-  if (address.compare(0, 4, "http") != 0) address = "http://" + address;
-
-  std::string text;
-  std::string contentType;
-  if (!DownloadUrl(address, text, nullptr, contentType))
-    return Fail(Utf8ToAnsi("连接失败！请查看网络连接稍后再试。", true));
-  CRssDoc doc;
-  doc.m_strUrl = address;
-  doc.m_strEncoding = encoding;
-  const std::string error = doc.Parse(std::move(text), contentType);
+  std::string address;
+  std::string error = NormalizeFeedAddress(FromArg(args.Rest()[0]), address);
   if (!error.empty()) return Fail(error);
+  // Credentials never stay in the address: the user goes into the record, the password into
+  // the secret store.
+  AddressCredentials credentials;
+  SplitAddressCredentials(address, credentials);
+  address = credentials.bare;
+  Credentials given{
+      userGiven ? FromArg(userName) : credentials.user,
+      IsValidUtf8(credentials.password) ? credentials.password : AnsiToUtf8(credentials.password),
+      credentials.hasPassword};
+  if (userGiven) {
+    // Never from the command line, where every user of the machine can read it.
+    if (!ReadSecretLine(given.password)) return Fail(Utf8ToAnsi("没有从标准输入读到密码。", true));
+    given.hasPassword = true;
+  }
+  if (!CheckNotSubscribed(tree, address)) return 1;
+
+  CRssDoc doc;
+  doc.m_strEncoding = encoding;
+  DownloadAnswer answer;
+  SubscribeAnswer got = FetchForSubscription(address, given, doc, answer);
+  if (got.kind == SubscribeAnswer::kPage) {
+    const std::string page = address;
+    address = got.feeds.front().address;
+    if (got.feeds.size() == 1) {
+      std::cerr << "这个地址是网页，订阅其中的频道 " << AnsiToUtf8(address) << "\n";
+    } else {
+      std::cerr << "这个网页中有 " << got.feeds.size() << " 个频道，订阅第一个："
+                << AnsiToUtf8(address) << "\n其余的是：\n";
+      for (size_t i = 1; i < got.feeds.size(); ++i)
+        std::cerr << "  " << AnsiToUtf8(got.feeds[i].address) << "  "
+                  << LineField(AnsiToUtf8(got.feeds[i].title)) << "\n";
+    }
+    // The credentials were given for the page's host.
+    if (AddressHost(address) != AddressHost(page)) given = Credentials();
+    if (!CheckNotSubscribed(tree, address)) return 1;
+    got = FetchForSubscription(address, given, doc, answer);
+    if (got.kind == SubscribeAnswer::kPage) got.error = store_texts::NotRss();
+  }
+  if (got.kind == SubscribeAnswer::kNeedsPassword && given.user.empty())
+    got.error += Utf8ToAnsi("（用 --user 用户名 给出用户名，密码从标准输入读取。）", true);
+  if (got.kind != SubscribeAnswer::kFeed) return Fail(got.error);
+
+  if (!given.user.empty() && given.hasPassword) {
+    const std::unique_ptr<SecretStore> store = OpenCliSecretStore();
+    const std::string keepError =
+        store->Write(FeedPasswordKey(address, given.user), given.password);
+    if (!keepError.empty()) {
+      return Fail(Utf8ToAnsi("密码无法保存：", true) + keepError +
+                  Utf8ToAnsi("频道没有添加。", true));
+    }
+    TellSecretFallbackOnce(*store);
+  }
 
   // A bare name of several groups is refused; a group that is not there is made (with the
   // groups of its path).
@@ -209,6 +307,8 @@ int CmdAdd(CliArgs& args) {
   KeepUnreadableDataFile(DataFilePath(address));
   const std::string saveError = doc.Save();
   if (!saveError.empty()) return Fail(saveError);
+  // The first update asks whether anything changed since this answer.
+  WriteHttpValidators(address, encoding, answer.validators);
 
   ChannelEntry entry;
   entry.strName = named ? FromArg(name) : doc.m_info.m_strTitle;
@@ -217,6 +317,7 @@ int CmdAdd(CliArgs& args) {
   entry.nTTU = interval;
   entry.nMaxNewsNum = limit;
   entry.strEncoding = encoding;
+  entry.strUser = given.user;
   into->open = true;
   const std::string groupName = into->name;
   const int added = static_cast<int>(tree.entries.size());
@@ -264,6 +365,13 @@ int CmdRemove(CliArgs& args) {
     DataFileLock fileLock(path);
     std::remove(path.c_str());
     RemoveHttpValidators(entry.strLink);
+    RemoveFetchState(entry.strLink);
+  }
+  // Its password serves nothing more, unless another channel of its host and user uses it.
+  if (!entry.strUser.empty() && !PasswordStillUsed(tree.roots, tree.entries, entry)) {
+    const std::string error =
+        OpenCliSecretStore()->Remove(FeedPasswordKey(entry.strLink, entry.strUser));
+    if (!error.empty()) std::cerr << "频道的密码没有从密钥环中删除：" << AnsiToUtf8(error) << "\n";
   }
   std::cout << "已删除频道 " << LineField(AnsiToUtf8(entry.strName)) << "\n";
   return 0;
@@ -287,11 +395,11 @@ int CmdRename(CliArgs& args) {
   ChannelEntry renamed = tree.entries[static_cast<size_t>(index)];
   renamed.strName = name;
   // As a rename in the tree: no label may equal another top-level node's.
-  const std::string label = ChannelLabel(renamed);
+  const std::string label = ChannelNodeLabel(renamed);
   for (const ChannelTreeNode& node : tree.roots) {
     if (!node.isGroup && node.entry == index) continue;
     const std::string other =
-        node.isGroup ? node.name : ChannelLabel(tree.entries[static_cast<size_t>(node.entry)]);
+        node.isGroup ? node.name : ChannelNodeLabel(tree.entries[static_cast<size_t>(node.entry)]);
     if (other == label)
       return Fail(
           Format(Utf8ToAnsi("频道组\"%s\"已经存在，请重新输入！", true).c_str(), label.c_str()));

@@ -5,17 +5,15 @@
 #include <memory>
 #include <string>
 
-#include <QCoreApplication>
-
 #include "cli/folder_profile.h"
 #include "cli/ini_profile.h"
+#include "cli/secret_access.h"
 #include "cli/state_folder.h"
 #include "platform/code_page.h"
 #include "platform/paths.h"
 #include "platform/reader_lock.h"
 #include "platform/state_folder_profile.h"
 #include "secrets/file_secret_store.h"
-#include "secrets/open_secret_store.h"
 #include "store/app_settings.h"
 #include "store/channel_tree.h"
 #include "sync/sync_account.h"
@@ -40,28 +38,7 @@ int Fail(const std::string& codePageText) {
   return 1;
 }
 
-// The desktop's secret store answers through Qt's event loop, which needs an application
-// object; the tool makes one the first time it is needed, for the rest of its run.
-void EnsureCoreApplication() {
-  if (QCoreApplication::instance()) return;
-  static int argc = 1;
-  static char name[] = "gleanpost-cli";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication* app = new QCoreApplication(argc, argv);  // until the process ends
-  (void)app;
-}
-
-std::unique_ptr<SecretStore> OpenStore() {
-  EnsureCoreApplication();
-  return OpenSecretStore(FileSecretStore::DefaultPath());
-}
-
-// One line of standard input without its line end; false at the end of input.
-bool ReadSecretLine(std::string& line) {
-  if (!std::getline(std::cin, line)) return false;
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return true;
-}
+std::unique_ptr<SecretStore> OpenStore() { return OpenCliSecretStore(); }
 
 bool SameAccount(const SyncAccount& a, const SyncAccount& b) {
   return a.serverUrl == b.serverUrl && a.user == b.user;
@@ -132,8 +109,7 @@ int AccountSet(CliArgs& args) {
   const std::unique_ptr<SecretStore> store = OpenStore();
   error = WriteSyncSecrets(*store, account, secrets);
   if (!error.empty()) return Fail(error);
-  if (store->IsFallback() && TakeSecretFallbackNotice(profile.get()))
-    std::cerr << AnsiToUtf8(SecretFallbackNotice(FileSecretStore::DefaultPath())) << "\n";
+  TellSecretFallbackOnce(*store);
   // The old passwords serve nothing any more; the new ones are already kept.
   if (other) {
     RemoveSyncSecrets(*store, old);

@@ -9,7 +9,10 @@
 
 #include "chrome/message_box.h"
 #include "dialogs/dialog_fields.h"
+#include "platform/code_page.h"
 #include "platform/qt_text.h"
+#include "platform/text.h"
+#include "store/feed_address.h"
 
 CChannelPropDlg::CChannelPropDlg(MessageBox& messages, QWidget* parent)
     : QDialog(parent),
@@ -18,7 +21,9 @@ CChannelPropDlg::CChannelPropDlg(MessageBox& messages, QWidget* parent)
       m_editAddress(new QLineEdit(this)),
       m_comboInterval(new QComboBox(this)),
       m_editMaxItems(new QLineEdit(this)),
-      m_comboEncoding(new QComboBox(this)) {
+      m_comboEncoding(new QComboBox(this)),
+      m_editUser(new QLineEdit(this)),
+      m_editPassword(new QLineEdit(this)) {
   setObjectName(QStringLiteral("dialog103"));
   setWindowTitle(QStringLiteral("频道属性"));
   m_editName->setObjectName(QStringLiteral("edit1003"));
@@ -26,6 +31,9 @@ CChannelPropDlg::CChannelPropDlg(MessageBox& messages, QWidget* parent)
   m_comboInterval->setObjectName(QStringLiteral("combo1014"));
   m_editMaxItems->setObjectName(QStringLiteral("edit1015"));
   m_comboEncoding->setObjectName(QStringLiteral("comboEncoding"));
+  m_editUser->setObjectName(QStringLiteral("editUser"));
+  m_editPassword->setObjectName(QStringLiteral("editPassword"));
+  m_editPassword->setEchoMode(QLineEdit::Password);
   for (const EncodingChoice& choice : kEncodingChoices)
     m_comboEncoding->addItem(QString::fromUtf8(choice.label), QString::fromUtf8(choice.value));
   dialog_fields::FillIntervalCombo(m_comboInterval);
@@ -39,6 +47,8 @@ CChannelPropDlg::CChannelPropDlg(MessageBox& messages, QWidget* parent)
   form->addRow(QStringLiteral("更新间隔："), m_comboInterval);
   form->addRow(QStringLiteral("保存条目："), m_editMaxItems);
   form->addRow(QStringLiteral("编码："), m_comboEncoding);
+  form->addRow(QStringLiteral("用户名："), m_editUser);
+  form->addRow(QStringLiteral("密码："), m_editPassword);
   layout->addLayout(form);
   layout->addWidget(dialog_fields::MakeRule(this));
   auto* buttons = new QDialogButtonBox(this);
@@ -64,6 +74,11 @@ void CChannelPropDlg::OnInitDialog() {
   m_comboInterval->setCurrentIndex(dialog_fields::IntervalPosition(m_nInterval));
   const int encoding = m_comboEncoding->findData(QString::fromStdString(m_strEncoding));
   m_comboEncoding->setCurrentIndex(encoding < 0 ? 0 : encoding);
+  m_editUser->setText(ToQString(m_strUser));
+  m_editUser->setPlaceholderText(QStringLiteral("服务器要求登录时填写"));
+  m_editPassword->clear();
+  m_editPassword->setPlaceholderText(
+      m_strUser.empty() ? QString() : QStringLiteral("不填写则不改变已保存的密码"));
   m_editName->setFocus();
 }
 
@@ -80,24 +95,48 @@ const ChannelEntry* CChannelPropDlg::OtherChannelOf(const std::string& address) 
 void CChannelPropDlg::accept() {
   // The limit is read first, as the controls are exchanged in that order.
   if (!dialog_fields::ExchangeItemLimit(m_editMaxItems, m_nMaxItems, m_messages, this)) return;
-  m_strName = FromQString(m_editName->text());
-  m_strAddress = FromQString(m_editAddress->text());
-  if (m_strName.empty()) {
+  const std::string name = FromQString(m_editName->text());
+  const std::string typed = FromQString(m_editAddress->text());
+  if (name.empty()) {
     dialog_fields::Refuse(m_messages, this, QStringLiteral("请输入频道名称。"), m_editName);
     return;
   }
-  if (dialog_fields::RefuseControlChars(m_strName, m_messages, this, m_editName)) return;
-  if (m_strAddress.empty()) {
+  if (dialog_fields::RefuseControlChars(name, m_messages, this, m_editName)) return;
+  if (Trim(typed).empty()) {
     dialog_fields::Refuse(m_messages, this, QStringLiteral("请输入频道地址。"), m_editAddress);
     return;
   }
-  if (const ChannelEntry* other = OtherChannelOf(m_strAddress)) {
+  std::string address;
+  const std::string error = NormalizeFeedAddress(typed, address);
+  if (!error.empty()) {
+    dialog_fields::Refuse(m_messages, this, ToQString(error), m_editAddress);
+    return;
+  }
+  // Credentials typed into the address go to their fields: an address never keeps them.
+  AddressCredentials credentials;
+  if (SplitAddressCredentials(address, credentials)) {
+    address = credentials.bare;
+    m_editAddress->setText(ToQString(address));
+    m_editUser->setText(ToQString(credentials.user));
+    if (credentials.hasPassword)
+      m_editPassword->setText(QString::fromUtf8(IsValidUtf8(credentials.password)
+                                                    ? credentials.password
+                                                    : AnsiToUtf8(credentials.password)));
+  }
+  const std::string user = Trim(FromQString(m_editUser->text()));
+  if (dialog_fields::RefuseControlChars(user, m_messages, this, m_editUser)) return;
+  if (const ChannelEntry* other = OtherChannelOf(address)) {
     dialog_fields::Refuse(
         m_messages, this,
         QStringLiteral("此地址对应频道\"%1\"已经存在，请重新输入！").arg(ToQString(other->strName)),
         m_editAddress);
     return;
   }
+  m_strName = name;
+  m_strAddress = address;
+  m_strUser = user;
+  m_strPassword = m_editPassword->text().toStdString();
+  m_bPasswordGiven = !m_editPassword->text().isEmpty();
   m_nInterval = dialog_fields::IntervalMinutes(m_comboInterval->currentIndex());
   m_strEncoding = m_comboEncoding->currentData().toString().toStdString();
   QDialog::accept();

@@ -20,12 +20,16 @@ CNewChPage2::CNewChPage2(MessageBox& messages, std::function<QStringList()> topL
       m_editName(new QLineEdit(this)),
       m_comboGroup(new QComboBox(this)),
       m_comboInterval(new QComboBox(this)),
-      m_editMaxItems(new QLineEdit(this)) {
+      m_editMaxItems(new QLineEdit(this)),
+      m_labelAddress(new QLabel(this)) {
   setObjectName(QStringLiteral("page105"));
   m_editName->setObjectName(QStringLiteral("edit1003"));
   m_comboGroup->setObjectName(QStringLiteral("combo1018"));
   m_comboInterval->setObjectName(QStringLiteral("combo1014"));
   m_editMaxItems->setObjectName(QStringLiteral("edit1015"));
+  m_labelAddress->setObjectName(QStringLiteral("labelAddress"));
+  m_labelAddress->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  m_labelAddress->setWordWrap(true);
   // A group that does not exist yet may be typed; the list keeps the tree's order.
   m_comboGroup->setEditable(true);
   m_comboGroup->setInsertPolicy(QComboBox::NoInsert);
@@ -37,6 +41,7 @@ CNewChPage2::CNewChPage2(MessageBox& messages, std::function<QStringList()> topL
       dialog_fields::MakePicture(QStringLiteral(":/icons/wizard_header.svg"), 427, 60, this));
   layout->addSpacing(12);
   auto* form = new QFormLayout;
+  form->addRow(QStringLiteral("频道地址："), m_labelAddress);
   form->addRow(QStringLiteral("频道名称："), m_editName);
   form->addRow(QStringLiteral("频道组："), m_comboGroup);
   form->addRow(QStringLiteral("更新间隔："), m_comboInterval);
@@ -46,6 +51,7 @@ CNewChPage2::CNewChPage2(MessageBox& messages, std::function<QStringList()> topL
 }
 
 void CNewChPage2::OnSetActive() {
+  m_labelAddress->setText(ToQString(m_strAddress));
   m_comboInterval->setCurrentIndex(dialog_fields::IntervalPosition(m_nInterval));
   // The first showing puts the members into the controls before the list is filled, as a
   // dialog's initialisation would; every later one after.

@@ -1,7 +1,8 @@
 #pragma once
 
 // Page 2 of the add-channel wizard ("频道属性"): the new channel's name (the feed's title to
-// begin with), its group, its update interval and how many items it keeps.
+// begin with), its group, its update interval and how many items it keeps, under the address
+// that was fetched (the feed a web page named, or where a moved feed is now).
 
 #include <functional>
 #include <string>
@@ -35,8 +36,9 @@ class CNewChPage2 : public QWizardPage {
   std::string m_strName;
   int m_nMaxItems = 500;
   std::string m_strGroup;
-  int m_nItemCount = 0;  // items in the fetched feed; not shown
-  int m_nInterval = 60;  // minutes; read from the list only at Finish
+  int m_nItemCount = 0;      // items in the fetched feed; not shown
+  int m_nInterval = 60;      // minutes; read from the list only at Finish
+  std::string m_strAddress;  // the feed's address, shown; set by page 1
 
  private:
   void FillGroupList();
@@ -49,5 +51,6 @@ class CNewChPage2 : public QWizardPage {
   QComboBox* m_comboGroup;
   QComboBox* m_comboInterval;
   QLineEdit* m_editMaxItems;
+  class QLabel* m_labelAddress;
   bool m_bShown = false;
 };

@@ -29,13 +29,15 @@ class PostingProgress : public DownloadProgress {
   int m_last = -1;
 };
 
-void WizardDownloadThread(std::string address, std::shared_ptr<WizardDownloadLink> link) {
+void WizardDownloadThread(std::string address, std::shared_ptr<WizardDownloadLink> link,
+                          DownloadRequest request) {
   auto feed = std::make_shared<WizardFeed>();
+  feed->sentPassword = !request.user.empty();
   PostingProgress progress(*link);
-  if (DownloadUrl(address, feed->text, &progress, feed->contentType)) {
+  if (DownloadUrl(address, feed->text, &progress, request, feed->answer)) {
     link->Post(kDownloadSucceeded, std::move(feed));
   } else {
-    link->Post(kDownloadFailed, nullptr);
+    link->Post(kDownloadFailed, std::move(feed));
   }
   link.reset();
   std::lock_guard<std::mutex> lock(g_runningMutex);
@@ -58,12 +60,16 @@ void WizardDownloadLink::Post(int wParam, std::shared_ptr<WizardFeed> feed) {
       page, [page, wParam, feed] { page->OnDownloadProgress(wParam, feed); }, Qt::QueuedConnection);
 }
 
-void StartWizardDownload(const std::string& address, std::shared_ptr<WizardDownloadLink> link) {
+void StartWizardDownload(const std::string& address, std::shared_ptr<WizardDownloadLink> link,
+                         const std::string& user, const std::string& password) {
   {
     std::lock_guard<std::mutex> lock(g_runningMutex);
     ++g_running;
   }
-  std::thread(WizardDownloadThread, address, std::move(link)).detach();
+  DownloadRequest request;
+  request.user = user;
+  request.password = password;
+  std::thread(WizardDownloadThread, address, std::move(link), std::move(request)).detach();
 }
 
 int RunningWizardDownloads() {

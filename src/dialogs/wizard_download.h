@@ -10,13 +10,17 @@
 #include <mutex>
 #include <string>
 
+#include "fetch/download.h"
+
 class CNewChPage1;
 
-// What a success report carries: the feed's text, and the Content-Type of the answer (empty
-// when the server sent none), so the parser can tell the feed's encoding from both.
+// What a success or failure report carries: the answer's text and what came with it (its
+// status, Content-Type, validators, where its redirects led), so the page can tell a feed from
+// an error page, a web page or a server that wants a password.
 struct WizardFeed {
   std::string text;
-  std::string contentType;
+  DownloadAnswer answer;
+  bool sentPassword = false;
 };
 
 // WM_DOWNLOAD_PROGRESS's wParam: the low 16 bits a code, for kDownloadProgress the high 16
@@ -37,9 +41,11 @@ class WizardDownloadLink {
   CNewChPage1* m_page;
 };
 
-// Starts the thread on a copy of `address` and lets it run on its own; its reports go through
-// `link`.
-void StartWizardDownload(const std::string& address, std::shared_ptr<WizardDownloadLink> link);
+// Starts the thread on a copy of `address` (and of the `user` and `password`, UTF-8, for a
+// server that wants them; empty: none) and lets it run on its own; its reports go through `link`.
+void StartWizardDownload(const std::string& address, std::shared_ptr<WizardDownloadLink> link,
+                         const std::string& user = std::string(),
+                         const std::string& password = std::string());
 
 // How many download threads are still running, and a wait until none is (for tests and for
 // tidy ends; reports are posted, so the wait needs no event loop).

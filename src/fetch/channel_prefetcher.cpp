@@ -4,10 +4,15 @@
 #include <chrono>
 #include <map>
 
+#include "fetch/feed_passwords.h"
+#include "fetch/http_status.h"
+#include "platform/code_page.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "store/data_file_lock.h"
 #include "store/data_file_name.h"
+#include "store/feed_address.h"
+#include "store/fetch_state.h"
 #include "store/http_validators.h"
 #include "store/store_texts.h"
 
@@ -38,23 +43,64 @@ bool ReadStored(const FetchTask& task, CRssDoc& stored) {
 }
 
 // The channel's feed downloaded and parsed a second time, as a load without a data file reads
-// it: a download that fails is an error, an empty answer an empty document.
-void FetchStoredCopy(const FetchTask& task, const std::atomic<bool>* cancel, ChannelFetch& fetch) {
+// it: a download that fails (or answers with a failing status) is an error, an empty answer an
+// empty document.
+void FetchStoredCopy(const FetchTask& task, DownloadRequest request, ChannelFetch& fetch) {
   fetch.hasStoredCopy = true;
   CRssDoc& copy = fetch.storedCopy;
   copy.m_strUrl = task.url;
   copy.m_nMaxItems = task.maxItems;
   copy.m_strEncoding = task.encoding;
-  DownloadRequest request;
-  request.cancel = cancel;
+  request.validators = nullptr;
   DownloadAnswer answer;
   std::string text;
   if (!DownloadUrl(task.url, text, nullptr, request, answer)) {
     fetch.storedCopyError = store_texts::ConnectFailed();
     return;
   }
+  if (IsFailingStatus(answer.status)) {
+    fetch.storedCopyError = HttpStatusFailure(answer.status);
+    return;
+  }
   if (!text.empty())
     fetch.storedCopyError = copy.Load(task.url, std::move(text), task.maxItems, answer.contentType);
+}
+
+// The password of the task's user into `request`; false (with the reason in `fetch`) when it
+// cannot be had.
+bool TakePassword(const FetchTask& task, DownloadRequest& request, ChannelFetch& fetch) {
+  if (task.user.empty() || !task.passwords) return true;
+  bool found = false;
+  std::string password;
+  fetch.passwordError = task.passwords->Password(task.url, task.user, password, found);
+  if (fetch.passwordError.empty() && !found) {
+    fetch.passwordError = Utf8ToAnsi(
+        "没有保存用户\"" + AnsiToUtf8(task.user) + "\"的密码，请在频道属性中填写。", true);
+  }
+  if (!fetch.passwordError.empty()) {
+    fetch.outcome = ChannelFetch::kNoPassword;
+    return false;
+  }
+  request.user = AnsiToUtf8(task.user);
+  request.password = std::move(password);
+  return true;
+}
+
+// A failure of the server or the network, counted in the channel's fetch state; one that was
+// only cancelled is none.
+void CountFailure(const FetchTask& task, FetchBackoff& backoff, const std::atomic<bool>* cancel,
+                  ChannelFetch& fetch) {
+  if (cancel && cancel->load()) return;
+  const std::time_t now = backoff.Now();
+  fetch.failingForGood = FailingForGood(RecordFetchFailure(task.url, now), now);
+}
+
+// Where a permanent redirect took the feed, without credentials a Location may have named.
+std::string MovedAddress(const DownloadAnswer& answer) {
+  if (!answer.permanentlyMoved || answer.finalUrl.empty()) return std::string();
+  AddressCredentials credentials;
+  SplitAddressCredentials(answer.finalUrl, credentials);
+  return credentials.bare;
 }
 
 }  // namespace
@@ -62,11 +108,21 @@ void FetchStoredCopy(const FetchTask& task, const std::atomic<bool>* cancel, Cha
 ChannelFetch FetchChannel(const FetchTask& task, FetchBackoff& backoff, bool conditional,
                           const std::atomic<bool>* cancel) {
   ChannelFetch fetch;
-  if (const std::time_t until = backoff.SkippedUntil(task.url)) {
+  std::time_t until = backoff.SkippedUntil(task.url);
+  // A pause a server asked an earlier process for still holds.
+  const FetchState kept = ReadFetchState(task.url);
+  if (until == 0 && kept.retryUntil > backoff.Now()) {
+    until = kept.retryUntil;
+    backoff.SkipUntil(task.url, until);
+  }
+  if (until != 0) {
     fetch.outcome = ChannelFetch::kSkipped;
     fetch.skippedUntil = until;
     return fetch;
   }
+  DownloadRequest request;
+  request.cancel = cancel;
+  if (!TakePassword(task, request, fetch)) return fetch;
   const std::string path = DataFilePath(task.url);
   HttpValidators validators;
   if (conditional) {
@@ -79,16 +135,19 @@ ChannelFetch FetchChannel(const FetchTask& task, FetchBackoff& backoff, bool con
     }
   }
   const bool hadFile = FileExists(path);
-  DownloadRequest request;
   request.validators = validators.empty() ? nullptr : &validators;
-  request.cancel = cancel;
   std::string text;
-  if (!DownloadUrl(task.url, text, nullptr, request, fetch.answer)) return fetch;
+  if (!DownloadUrl(task.url, text, nullptr, request, fetch.answer)) {
+    CountFailure(task, backoff, cancel, fetch);
+    return fetch;
+  }
 
   const long status = fetch.answer.status;
   if (status == 304 && request.validators) {
     if (ReadStored(task, fetch.stored)) {
       fetch.outcome = ChannelFetch::kNotModified;
+      fetch.movedTo = MovedAddress(fetch.answer);
+      RecordFetchSuccess(task.url);
       return fetch;
     }
     // Nothing readable to keep: the validators go, and the feed is fetched whole.
@@ -98,25 +157,44 @@ ChannelFetch FetchChannel(const FetchTask& task, FetchBackoff& backoff, bool con
     }
     return FetchChannel(task, backoff, /*conditional=*/false, cancel);
   }
-  std::time_t until = 0;
   if ((status == 429 || status == 503) &&
       FetchBackoff::ReadRetryAfter(fetch.answer.retryAfter, backoff.Now(), until)) {
     backoff.SkipUntil(task.url, until);
+    // Kept for the next process too, under the lock that orders the state's writers.
+    {
+      DataFileLock lock(path);
+      FetchState state = ReadFetchState(task.url);
+      state.retryUntil = until;
+      WriteFetchState(task.url, state);
+    }
     fetch.outcome = ChannelFetch::kSkipped;
     fetch.skippedUntil = until;
     return fetch;
   }
+  // An error page is never the feed, nor is a feed a server sends with a failing status.
+  if (IsFailingStatus(status)) {
+    fetch.outcome = ChannelFetch::kHttpFailure;
+    CountFailure(task, backoff, cancel, fetch);
+    return fetch;
+  }
   // An empty answer is no feed. Handed on, Load would take the empty text for "read the data
-  // file", and a dead feed (an empty 404, say) would look updated.
+  // file", and a dead feed would look updated.
   if (text.empty()) {
     fetch.outcome = ChannelFetch::kEmpty;
+    CountFailure(task, backoff, cancel, fetch);
     return fetch;
   }
   fetch.outcome = ChannelFetch::kParsed;
   fetch.fresh.m_strEncoding = task.encoding;
   fetch.parseError =
       fetch.fresh.Load(task.url, std::move(text), task.maxItems, fetch.answer.contentType);
-  if (fetch.parseError.empty() && !hadFile) FetchStoredCopy(task, cancel, fetch);
+  if (!fetch.parseError.empty()) {
+    CountFailure(task, backoff, cancel, fetch);
+    return fetch;
+  }
+  RecordFetchSuccess(task.url);
+  fetch.movedTo = MovedAddress(fetch.answer);
+  if (!hadFile) FetchStoredCopy(task, request, fetch);
   return fetch;
 }
 

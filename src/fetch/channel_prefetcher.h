@@ -23,21 +23,29 @@
 #include "fetch/fetch_backoff.h"
 #include "store/rss_doc.h"
 
+class FeedPasswordSource;
+
 // One channel to fetch, copied from its record.
 struct FetchTask {
   std::string url;
   std::string encoding;
   int maxItems = 0;
+  // The user of a feed behind a password, whose password comes from `passwords` (may be null:
+  // then none is sent).
+  std::string user;
+  FeedPasswordSource* passwords = nullptr;
 };
 
 // What fetching one channel gave, before its exclusive step.
 struct ChannelFetch {
   enum Outcome {
-    kDownloadFailed,
-    kSkipped,      // the server asked for a pause (now or earlier) until `skippedUntil`
-    kNotModified,  // a 304 to the validators sent; `stored` holds the data file, read whole
-    kEmpty,        // an answer without a body
-    kParsed,       // `fresh` holds the feed, or `parseError` says why not
+    kDownloadFailed,  // nothing (whole) came; `answer.refusedRedirect` names a refused move
+    kSkipped,         // the server asked for a pause (now or earlier) until `skippedUntil`
+    kNotModified,     // a 304 to the validators sent; `stored` holds the data file, read whole
+    kEmpty,           // an answer without a body
+    kParsed,          // `fresh` holds the feed, or `parseError` says why not
+    kHttpFailure,     // a failing status (http_status.h) in `answer.status`; its body unread
+    kNoPassword,      // the password could not be had: `passwordError` says why
   };
   Outcome outcome = kDownloadFailed;
   std::time_t skippedUntil = 0;
@@ -51,11 +59,20 @@ struct ChannelFetch {
   bool hasStoredCopy = false;
   CRssDoc storedCopy;
   std::string storedCopyError;
+  std::string passwordError;
+  // The address the feed moved to for good (the last redirect was a 301 or a 308), without
+  // any credentials it named; empty when it did not move.
+  std::string movedTo;
+  // This failure ends a run of failures that FailingForGood (fetch_state.h) takes for a dead
+  // feed.
+  bool failingForGood = false;
 };
 
-// Fetches one channel now: skipped while the book says so; conditional (with the stored
-// validators, when its data file exists) when `conditional`; a 429 or 503 with Retry-After is
-// entered in the book. `cancel` (may be null) stops its downloads.
+// Fetches one channel now: skipped while the book (or, from an earlier process, the channel's
+// fetch state) says so; conditional (with the stored validators, when its data file exists)
+// when `conditional`; a 429 or 503 with Retry-After is entered in the book and the fetch state.
+// Every failure of the server or the network is counted in the fetch state, a success ends the
+// count. `cancel` (may be null) stops its downloads.
 ChannelFetch FetchChannel(const FetchTask& task, FetchBackoff& backoff, bool conditional,
                           const std::atomic<bool>* cancel);
 

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <mutex>
 #include <string_view>
+#include <vector>
 
 #include <curl/curl.h>
 
+#include "fetch/url_resolve.h"
 #include "platform/code_page.h"
 #include "platform/text.h"
 #include "version.h"
@@ -69,6 +72,13 @@ struct Transfer {
   int percent = 0;
   bool refused = false;
 
+  // The answers of a redirect chain, each with its status and Location (empty: none).
+  struct Hop {
+    long status = 0;
+    std::string location;
+  };
+  std::vector<Hop> hops;
+
   void Start() {
     started = true;
     curl_off_t value = -1;
@@ -114,9 +124,16 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     transfer->encoded = false;
     transfer->answer->validators = HttpValidators();
     transfer->answer->retryAfter.clear();
+    const size_t space = line.find(' ');
+    Transfer::Hop hop;
+    if (space != std::string_view::npos)
+      hop.status = std::atol(std::string(line.substr(space + 1, 3)).c_str());
+    transfer->hops.push_back(hop);
   }
   const auto value = [&line](size_t nameLength) { return Trim(line.substr(nameLength)); };
-  if (StartsWithNoCase(line, "content-encoding:")) {
+  if (StartsWithNoCase(line, "location:")) {
+    if (!transfer->hops.empty()) transfer->hops.back().location = value(9);
+  } else if (StartsWithNoCase(line, "content-encoding:")) {
     const std::string coding = value(17);
     transfer->encoded = !coding.empty() && !EqualsNoCase(coding, "identity");
   } else if (StartsWithNoCase(line, "etag:")) {
@@ -155,6 +172,30 @@ int OnTransferInfo(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return 1;
   }
   return 0;
+}
+
+// What the chain of answers says: whether its last redirect was a permanent one, and a
+// redirect to another scheme that was not followed.
+void ReadRedirectChain(const std::string& requested, const std::vector<Transfer::Hop>& hops,
+                       bool completed, DownloadAnswer& answer) {
+  std::string url = requested;
+  long lastRedirect = 0;
+  for (size_t i = 0; i < hops.size(); ++i) {
+    const Transfer::Hop& hop = hops[i];
+    const bool redirect = hop.status >= 300 && hop.status < 400 && !hop.location.empty();
+    if (!redirect || hop.status == 304) continue;
+    const std::string target = ResolveUrl(url, hop.location);
+    const bool followed = i + 1 < hops.size();
+    if (!followed) {
+      if (!completed && !StartsWithNoCase(target, "http://") &&
+          !StartsWithNoCase(target, "https://"))
+        answer.refusedRedirect = target;
+      break;
+    }
+    lastRedirect = hop.status;
+    url = target;
+  }
+  answer.permanentlyMoved = completed && (lastRedirect == 301 || lastRedirect == 308);
 }
 
 }  // namespace
@@ -239,6 +280,12 @@ int DownloadUrl(const std::string& url, std::string& out, DownloadProgress* prog
     }
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
   }
+  if (!request.user.empty()) {
+    // libcurl keeps them to the first host, port and scheme (CURLOPT_UNRESTRICTED_AUTH off).
+    curl_easy_setopt(curl, CURLOPT_USERNAME, request.user.c_str());
+    curl_easy_setopt(curl, CURLOPT_PASSWORD, request.password.c_str());
+    curl_easy_setopt(curl, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC | CURLAUTH_DIGEST));
+  }
 
   const CURLcode rc = curl_easy_perform(curl);
   const char* type = nullptr;  // of the last answer of a redirect chain
@@ -247,6 +294,10 @@ int DownloadUrl(const std::string& url, std::string& out, DownloadProgress* prog
   }
   long status = 0;
   if (curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK) answer.status = status;
+  const char* effective = nullptr;
+  if (curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
+    answer.finalUrl = effective;
+  ReadRedirectChain(address, transfer.hops, rc == CURLE_OK, answer);
   curl_easy_cleanup(curl);
   curl_slist_free_all(headers);
 

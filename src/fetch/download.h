@@ -53,6 +53,11 @@ struct DownloadRequest {
   const HttpValidators* validators = nullptr;
   // Once set, the transfer stops soon and fails; may be null.
   const std::atomic<bool>* cancel = nullptr;
+  // HTTP authentication (Basic or Digest, as the server asks), sent to the address's own host
+  // alone: a redirect to another host, port or scheme gets none of it. UTF-8, sent as it is.
+  // Empty user: none.
+  std::string user;
+  std::string password;
 };
 
 // What came back beyond the body: of the last answer of a redirect chain.
@@ -64,6 +69,14 @@ struct DownloadAnswer {
   // The whole-transfer limit (DownloadLimits::totalTimeoutSeconds) the download ran into and
   // failed at; 0 when it did not.
   long transferLimitSeconds = 0;
+  // The address the answer came from (the request's, or where its redirects led), as sent.
+  std::string finalUrl;
+  // The last redirect of the chain was a 301 or a 308: the resource has moved to `finalUrl`
+  // for good. A 302, 303 or 307 last is no move, whatever came before it.
+  bool permanentlyMoved = false;
+  // A redirect to an address of another scheme (file:, ftp: …), which is never followed: the
+  // address it named; the download then failed.
+  std::string refusedRedirect;
 };
 
 // The same, with the request's extras, giving the answer's status and headers in `answer` on

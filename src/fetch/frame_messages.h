@@ -20,6 +20,10 @@ enum FrameMessageId : int {
   WM_ADD_CHANNEL = WM_USER + 106,        // 1130 text: a channel address
   WM_DOWNLOAD_PROGRESS = WM_USER + 107,  // 1131 to the wizard; wParam: code | percent << 16
   WM_UPDATE_ERROR = WM_USER + 108,       // 1132 text: a failure message
+  // 1133 wParam: channel index; text: the address its server moved it to for good (301/308),
+  // which its data file now bears
+  WM_CHANNEL_MOVED = WM_USER + 109,
+  WM_CHANNEL_GONE = WM_USER + 110,  // 1134 wParam: channel index; lParam: its ChannelGone now
 };
 
 // One message with its arguments. A heap payload belongs to the receiver once it is sent.

@@ -2,6 +2,7 @@
 // text, from the channel's data file, or from the network when the channel has no file yet.
 
 #include "fetch/download.h"
+#include "fetch/http_status.h"
 #include "platform/paths.h"
 #include "store/data_file_name.h"
 #include "store/rss_doc.h"
@@ -25,10 +26,12 @@ std::string CRssDoc::Load(const std::string& url, std::string&& text, int maxIte
   if (FileExists(path)) return ReadDataFile(path);
 
   std::string downloaded;
-  std::string downloadedType;
-  if (!DownloadUrl(url, downloaded, nullptr, downloadedType)) {
+  DownloadAnswer answer;
+  if (!DownloadUrl(url, downloaded, nullptr, DownloadRequest(), answer)) {
     return store_texts::ConnectFailed();
   }
-  if (!downloaded.empty()) return Parse(std::move(downloaded), downloadedType);
+  // An error page is no feed, even one whose body is a feed.
+  if (IsFailingStatus(answer.status)) return HttpStatusFailure(answer.status);
+  if (!downloaded.empty()) return Parse(std::move(downloaded), answer.contentType);
   return ReadDataFile(path);
 }

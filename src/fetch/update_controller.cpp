@@ -3,24 +3,26 @@
 #include "store/read_flag_save.h"
 
 void MarkAllChannels(ChannelEntries& entries) {
-  for (ChannelEntry& entry : entries)
-    entry.bUpdate = 1;
+  for (ChannelEntry& entry : entries) {
+    if (entry.nGone == kChannelLive) entry.bUpdate = 1;
+  }
 }
 
 void MarkSelectedChannels(ChannelEntries& entries, const TreeSelection& selection) {
   if (!selection.itemValue) return;
-  auto mark = [&entries](int value) {
-    if (value >= 0 && value < static_cast<int>(entries.size())) {
-      entries[static_cast<size_t>(value)].bUpdate = 1;
-    }
+  auto mark = [&entries](int value, bool evenGone) {
+    if (value < 0 || value >= static_cast<int>(entries.size())) return;
+    ChannelEntry& entry = entries[static_cast<size_t>(value)];
+    if (evenGone || entry.nGone == kChannelLive) entry.bUpdate = 1;
   };
+  // A gone channel is fetched when the user asks for it by itself.
   if (*selection.itemValue >= 0) {
-    mark(*selection.itemValue);
+    mark(*selection.itemValue, true);
     return;
   }
   // A group: its own channels; groups nested in it keep theirs.
   for (int value : selection.childValues) {
-    if (value != -1) mark(value);
+    if (value != -1) mark(value, false);
   }
 }
 
@@ -30,7 +32,9 @@ int TicksPerUpdate(int intervalMinutes) {
 
 void MarkDueChannels(ChannelEntries& entries, int tick) {
   for (ChannelEntry& entry : entries) {
-    if (entry.bDeleted == 0 && tick % TicksPerUpdate(entry.nTTU) == 0) entry.bUpdate = 1;
+    if (entry.bDeleted == 0 && entry.nGone == kChannelLive &&
+        tick % TicksPerUpdate(entry.nTTU) == 0)
+      entry.bUpdate = 1;
   }
 }
 
@@ -39,6 +43,7 @@ std::unique_ptr<UpdateJob> UpdateController::MakeJob(const ChannelEntries& entri
   job->pFrame = &frame_;
   job->pEntries = std::make_unique<ChannelEntries>(entries);
   job->backoff = backoff_;
+  job->passwords = passwords_;
   return job;
 }
 

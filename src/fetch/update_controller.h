@@ -23,11 +23,12 @@ struct TreeSelection {
   std::vector<int> childValues;
 };
 
-// Marks every record.
+// Marks every record but those of gone channels.
 void MarkAllChannels(ChannelEntries& entries);
-// Marks the selected channel, or the channels directly inside the selected group.
+// Marks the selected channel (gone or not: the user asks for it), or the channels directly
+// inside the selected group that are not gone.
 void MarkSelectedChannels(ChannelEntries& entries, const TreeSelection& selection);
-// The timer's rule: every live record whose period divides `tick`.
+// The timer's rule: every live record of a channel not gone whose period divides `tick`.
 void MarkDueChannels(ChannelEntries& entries, int tick);
 // A channel's period in ticks: its interval divided by 15, truncated; intervals under 15
 // minutes (only a hand-edited tree file has them) count as 15.
@@ -66,6 +67,11 @@ class UpdateController {
   bool CanUpdateAll() const { return !(m_bUpdating == 1 && m_hUpdateThread.Busy()); }
   bool CanUpdateChannel(bool nodeSelected) const { return nodeSelected && CanUpdateAll(); }
 
+  // Where the workers get the passwords of feeds behind one (shared with them).
+  void SetPasswordSource(std::shared_ptr<FeedPasswordSource> source) {
+    passwords_ = std::move(source);
+  }
+
   // At close: both workers stop after their current channel.
   void RequestStop();
   bool AnyBusy() const { return m_hUpdateThread.Busy() || m_hAutoUpdateThread.Busy(); }
@@ -85,4 +91,5 @@ class UpdateController {
   // Shared by both slots' workers: a server's pause holds for both.
   std::shared_ptr<FetchBackoff> backoff_ = std::make_shared<FetchBackoff>();
   PreludeFactory m_preludeFactory;
+  std::shared_ptr<FeedPasswordSource> passwords_;
 };

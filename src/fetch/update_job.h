@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "fetch/feed_passwords.h"
 #include "fetch/fetch_backoff.h"
 #include "fetch/frame_messages.h"
 #include "store/channel_entry.h"
@@ -34,4 +35,10 @@ struct UpdateJob {
   size_t fetchAhead = 8;
   // Runs first; may be null.
   std::unique_ptr<UpdatePrelude> prelude;
+  // The passwords of channels behind one; null: none is sent.
+  std::shared_ptr<FeedPasswordSource> passwords;
+  // Whether a channel whose server moved it for good (301/308) moves with it: its data file
+  // goes to the new address's name and the frame is told (1133). False where config.xml cannot
+  // follow (the tool while a reader holds the state folder): the channel stays where it is.
+  bool followMoves = true;
 };

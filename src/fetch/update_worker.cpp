@@ -3,12 +3,16 @@
 #include <ctime>
 
 #include "fetch/download.h"
+#include "fetch/http_status.h"
 #include "platform/code_page.h"
 #include "platform/file_copy.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "store/data_file_lock.h"
+#include "store/data_file_move.h"
 #include "store/data_file_name.h"
+#include "store/feed_address.h"
+#include "store/fetch_state.h"
 #include "store/http_validators.h"
 #include "store/store_texts.h"
 
@@ -27,6 +31,36 @@ const std::string& TooSlowPattern() {
 
 const std::string& LoadFailedPattern() {
   static const std::string text = Utf8ToAnsi("更新频道\"%s\"失败！%s", true);
+  return text;
+}
+
+const std::string& RefusedRedirectPattern() {
+  static const std::string text = Utf8ToAnsi(
+      "更新频道\"%s\"失败！服务器要把频道转到\"%s\"，这不是 http 或 https 地址，没有跟随。", true);
+  return text;
+}
+
+const std::string& MovedOntoOtherPattern() {
+  static const std::string text = Utf8ToAnsi(
+      "更新频道\"%s\"失败！服务器说它已永久迁移到\"%s\"，这是频道\"%s\"的地址；"
+      "频道地址没有改变。",
+      true);
+  return text;
+}
+
+const std::string& GoneNotice() {
+  static const std::string text = Utf8ToAnsi(
+      "该频道已标记为失效，已有的新闻仍然保留；全部更新和自动更新不再更新它，"
+      "要再试，请在该频道上选择\"更新\"。",
+      true);
+  return text;
+}
+
+const std::string& FailingNotice() {
+  static const std::string text = Utf8ToAnsi(
+      "该频道已连续30天无法更新，已标记为失效，已有的新闻仍然保留；全部更新和自动更新"
+      "不再更新它，要再试，请在该频道上选择\"更新\"。",
+      true);
   return text;
 }
 
@@ -51,6 +85,50 @@ void Send(FrameMessageSink& frame, int msg, intptr_t wParam = 0, intptr_t lParam
   frame.SendToFrame(std::move(message));
 }
 
+void SendText(FrameMessageSink& frame, int msg, intptr_t j, std::string text) {
+  FrameMessage message;
+  message.msg = msg;
+  message.wParam = j;
+  message.text = std::make_unique<std::string>(std::move(text));
+  frame.SendToFrame(std::move(message));
+}
+
+// A channel becomes gone, or comes back: the frame hears it once, when it changes.
+void SendGone(FrameMessageSink& frame, ChannelEntry& entry, intptr_t j, int gone) {
+  if (entry.nGone == gone) return;
+  entry.nGone = gone;
+  Send(frame, WM_CHANNEL_GONE, j, gone);
+}
+
+// The live channel other than j that has `address`, or null.
+const ChannelEntry* OtherChannelOf(const ChannelEntries& entries, size_t j,
+                                   const std::string& address) {
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (i != j && entries[i].bDeleted == 0 && entries[i].strLink == address) return &entries[i];
+  }
+  return nullptr;
+}
+
+// The channel follows its server's permanent move: its data file takes the new address, and
+// the frame is told before anything else of this update, so every later message names the
+// new address. The failure message, or empty.
+std::string FollowMove(FrameMessageSink& frame, ChannelEntries& entries, size_t j,
+                       ChannelFetch& fetch) {
+  ChannelEntry& entry = entries[j];
+  const std::string to = fetch.movedTo;
+  if (const ChannelEntry* other = OtherChannelOf(entries, j, to)) {
+    return Format(MovedOntoOtherPattern().c_str(), entry.strName.c_str(), to.c_str(),
+                  other->strName.c_str());
+  }
+  const std::string error = MoveChannelDataFile(entry.strLink, to);
+  if (!error.empty()) return StepFailureText(entry, error);
+  entry.strLink = to;
+  for (CRssDoc* doc : {&fetch.fresh, &fetch.stored, &fetch.storedCopy})
+    doc->m_strUrl = to;
+  SendText(frame, WM_CHANNEL_MOVED, static_cast<intptr_t>(j), to);
+  return std::string();
+}
+
 void SendDoc(FrameMessageSink& frame, std::unique_ptr<CRssDoc> doc, intptr_t j) {
   FrameMessage docMessage;
   docMessage.msg = WM_CHANNEL_DOC;
@@ -62,13 +140,30 @@ void SendDoc(FrameMessageSink& frame, std::unique_ptr<CRssDoc> doc, intptr_t j) 
 // The exclusive step and the messages of one channel, from what its fetch gave. The failure
 // message, or empty on success. `release` frees the channel's data file once its step is done.
 template <typename Release>
-std::string FinishChannel(FrameMessageSink& frame, const ChannelEntry& entry, intptr_t j,
-                          ChannelFetch& fetch, Release release) {
+std::string FinishChannel(FrameMessageSink& frame, ChannelEntries& entries, size_t index,
+                          bool followMoves, ChannelFetch& fetch, Release release) {
+  ChannelEntry& entry = entries[index];
+  const auto j = static_cast<intptr_t>(index);
   std::string failure = FetchFailureText(entry, fetch);
   if (!failure.empty()) {
     release();
+    if (fetch.outcome == ChannelFetch::kHttpFailure && fetch.answer.status == kHttpGone) {
+      SendGone(frame, entry, j, kGoneByServer);
+      failure += GoneNotice();
+    } else if (fetch.failingForGood && entry.nGone == kChannelLive) {
+      SendGone(frame, entry, j, kGoneAfterFailures);
+      failure += FailingNotice();
+    }
     return failure;
   }
+  if (followMoves && !fetch.movedTo.empty() && fetch.movedTo != entry.strLink) {
+    failure = FollowMove(frame, entries, index, fetch);
+    if (!failure.empty()) {
+      release();
+      return failure;
+    }
+  }
+  SendGone(frame, entry, j, kChannelLive);
   if (fetch.outcome == ChannelFetch::kNotModified) {
     release();
     SendDoc(frame, std::make_unique<CRssDoc>(std::move(fetch.stored)), j);
@@ -106,7 +201,13 @@ std::string FetchFailureText(const ChannelEntry& entry, const ChannelFetch& fetc
     case ChannelFetch::kDownloadFailed:
       if (fetch.answer.transferLimitSeconds > 0)
         return Format(TooSlowPattern().c_str(), name, fetch.answer.transferLimitSeconds);
+      if (!fetch.answer.refusedRedirect.empty())
+        return Format(RefusedRedirectPattern().c_str(), name, fetch.answer.refusedRedirect.c_str());
       return Format(DownloadFailedPattern().c_str(), name);
+    case ChannelFetch::kHttpFailure:
+      return StepFailureText(entry, HttpStatusFailure(fetch.answer.status));
+    case ChannelFetch::kNoPassword:
+      return StepFailureText(entry, fetch.passwordError);
     case ChannelFetch::kSkipped:
       return Format(RetryLaterPattern().c_str(), name, LocalTimeText(fetch.skippedUntil).c_str());
     case ChannelFetch::kEmpty:
@@ -194,7 +295,8 @@ void UpdateThreadProc(std::unique_ptr<UpdateJob> job) {
     // A channel of the sync's server comes from the server alone (one it lost stays as it was).
     if (entry.bDeleted != 0 || entry.bUpdate == 0 || entry.nSyncFeedId != 0) continue;
     marked.push_back(j);
-    tasks.push_back(FetchTask{entry.strLink, entry.strEncoding, entry.nMaxNewsNum});
+    tasks.push_back(FetchTask{entry.strLink, entry.strEncoding, entry.nMaxNewsNum, entry.strUser,
+                              job->passwords.get()});
   }
   {
     ChannelPrefetcher prefetcher(std::move(tasks), *backoff, job->fetchAhead, job->stopRequested);
@@ -211,7 +313,8 @@ void UpdateThreadProc(std::unique_ptr<UpdateJob> job) {
         if (!released) prefetcher.Release(k);
         released = true;
       };
-      std::string failure = FinishChannel(frame, entry, index, fetch, release);
+      std::string failure =
+          FinishChannel(frame, entries, marked[k], job->followMoves, fetch, release);
       release();
       if (!failure.empty()) {
         FrameMessage message;

@@ -2,12 +2,22 @@
 
 // The update worker: updates the marked channels of its job, merges each into the channel's
 // data file and reports every step to the frame, synchronously:
-//   success  1125 (j, 0), [1128 (new items, j)], 1126 (document), 1127 (j), 1125 (j, 1)
-//   failure  1125 (j, 0), 1132 (message), 1125 (j, 1)
+//   success  1125 (j, 0), [1133 (j, address)], [1134 (j, 0)], [1128 (new items, j)],
+//            1126 (document), 1127 (j), 1125 (j, 1)
+//   failure  1125 (j, 0), [1134 (j, gone)], 1132 (message), 1125 (j, 1)
 // and 1129 once after the last channel. Failures never stop the worker; a channel whose data
 // file could not be written is a failure, so nothing that was not saved is ever announced. The
 // job's prelude (the sync) runs before the first channel, and channels of the sync's server are
 // never fetched here.
+//
+// What the server says is obeyed: a failing status (404, 500 …) is a failure named in the
+// message, its body never taken for the feed; a 410 marks the channel gone (1134), and so does
+// a run of failures FailingForGood (fetch_state.h) takes for a dead feed; a gone channel that
+// is fetched again (the user asked for it) and answers comes back (1134 with 0). A 301 or 308
+// at the end of the redirects moves the channel (1133, its data file renamed first), unless
+// another channel has that address (a failure) or the job does not follow moves. A channel
+// with a user gets its password from the job's source; when it cannot be had, that channel
+// fails and the others go on.
 //
 // The downloads and parses run beside the worker (channel_prefetcher.h), and the worker takes
 // the channels as their fetches end, not in list order: one slow server holds back no other

@@ -18,6 +18,7 @@
 #include "platform/command_ids.h"
 #include "platform/paths.h"
 #include "platform/qt_text.h"
+#include "shell/feed_password_book.h"
 #include "store/channel_counts.h"
 #include "store/channel_tree.h"
 #include "store/channel_tree_file.h"
@@ -49,7 +50,9 @@ CMainFrame::CMainFrame(AppSettings& settings, Profile& profile, MessageBox& mess
       m_settings(settings),
       m_profile(profile),
       m_messages(messages),
+      m_passwords(std::make_shared<FeedPasswordBook>()),
       m_updates(*this) {
+  m_updates.SetPasswordSource(m_passwords);
   setObjectName(QStringLiteral("KavGleanpostMainWndClsName"));
   setWindowTitle(QStringLiteral("砾舟RSS阅读器"));
   setWindowIcon(LoadSvgIcon(QStringLiteral(":/icons/gleanpost.svg")));

@@ -35,6 +35,7 @@
 
 class BrowserView;
 class ChannelTreeFile;
+class FeedPasswordBook;
 struct ChannelTreeChanges;
 class CBiSplitterWnd;
 class CGleanpostView;
@@ -88,6 +89,8 @@ class CMainFrame : public QMainWindow, public FrameMessageSink, public SyncTreeS
   CGleanpostView* GetListView() const { return m_pListView; }
   QAction* Action(int command) const;
   UpdateController& Updates() { return m_updates; }
+  // The passwords of feeds behind one (tests give it a store of their own before Create).
+  FeedPasswordBook& Passwords() { return *m_passwords; }
   const AppSettings& Settings() const { return m_settings; }
   // The status bar's first pane shows `text` at once.
   void SetStatusText(const QString& text);
@@ -154,7 +157,16 @@ class CMainFrame : public QMainWindow, public FrameMessageSink, public SyncTreeS
   void OnChannelUpdating(intptr_t index, intptr_t phase);
   void OnChannelDoc(std::unique_ptr<CRssDoc> doc);
   void OnChannelUpdated(intptr_t index);
+  // 1133: the channel's server moved it for good; its data file bears `address` already.
+  void OnChannelMoved(intptr_t index, const std::string& address);
+  // 1134: the channel is gone (ChannelGone), or back.
+  void OnChannelGone(intptr_t index, intptr_t gone);
   void OnTrayNotify(intptr_t mouseMessage);
+  // Addresses with credentials (an earlier version's, an import's) made bare, the passwords
+  // kept by m_passwords; what could not be kept is said (in `notices`, or the status bar).
+  int MoveCredentialsOutOf(ChannelEntries& entries, bool dropWhenNotKept, QStringList* notices);
+  // After a password went to the store: a machine without a secret service says where, once.
+  void TellPasswordFallbackOnce();
 
   // Reading: the item list, the item page, previous and next (main_frame_reading.cpp).
  public:
@@ -269,7 +281,13 @@ class CMainFrame : public QMainWindow, public FrameMessageSink, public SyncTreeS
   void ForgetDeletedCurrentDoc();
   // True when a channel that is not deleted has this address.
   bool HasLiveChannel(const std::string& address) const;
+  // True when a live channel uses the password of `channel` (the same user and host).
+  bool PasswordStillUsed(const ChannelEntry& channel) const;
   void OnChannelProperties();
+  // After the channel's properties changed from `before` to `after`: its password follows
+  // (`typed`, or the old one to the new host), and one no channel uses is forgotten.
+  void KeepChannelPassword(const ChannelEntry& before, const ChannelEntry& after,
+                           const std::string* typed);
   void OnClearChannel();
   void OnSettings();
   void OnAppAbout();
@@ -422,11 +440,6 @@ class CMainFrame : public QMainWindow, public FrameMessageSink, public SyncTreeS
   // turns the old account's channels into local ones. Then a sync. False, after telling the
   // user, when nothing changed.
   bool ChangeSyncAccount(const SyncAccount& account, const SyncSecrets& secrets);
-  // Where passwords are kept: the desktop's store, else the state folder's file (tests may
-  // stand in).
-  void SetSecretStoreOpener(std::function<std::unique_ptr<SecretStore>()> opener) {
-    m_openSecretStore = std::move(opener);
-  }
   // Applies a sync's changes to the tree view and writes config.xml; from any thread.
   void ApplySyncedTree(const std::vector<TreeChange>& changes,
                        std::map<int, int>& recordOfFeed) override;
@@ -449,15 +462,17 @@ class CMainFrame : public QMainWindow, public FrameMessageSink, public SyncTreeS
   bool RecordUnsubscribes(const QTreeWidgetItem* node);
   // 全部标记为已读 reached the file of `url`: the server marks its feeds read too.
   void RecordChannelsRead(const std::string& url);
-  std::unique_ptr<SecretStore> OpenStore();
+  // The reader's one secret store, the feeds' passwords' too (m_passwords opens it).
+  SecretStore& Store();
 
   std::shared_ptr<SyncConnection> m_syncConnection;
   std::unique_ptr<SyncedReadFlagRecorder> m_syncedFlags;
-  std::function<std::unique_ptr<SecretStore>()> m_openSecretStore;
 
   AppSettings& m_settings;
   Profile& m_profile;
   MessageBox& m_messages;
+  // Before m_updates: its workers, joined when it goes, may still ask for passwords.
+  std::shared_ptr<FeedPasswordBook> m_passwords;
   UpdateController m_updates;
 
   CBiSplitterWnd* m_wndSplitter = nullptr;

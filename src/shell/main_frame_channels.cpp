@@ -21,10 +21,13 @@
 #include "platform/command_ids.h"
 #include "platform/paths.h"
 #include "platform/qt_text.h"
+#include "shell/feed_password_book.h"
 #include "shell/main_frame.h"
 #include "store/channel_tree.h"
 #include "store/data_file_lock.h"
 #include "store/data_file_name.h"
+#include "store/feed_address.h"
+#include "store/fetch_state.h"
 #include "store/http_validators.h"
 #include "store/item_identity.h"
 #include "store/item_removal.h"
@@ -51,13 +54,13 @@ int SyncedChannelsUnder(const QTreeWidgetItem* node, const ChannelEntries& entri
   return count;
 }
 
-void CollectLinks(const QTreeWidgetItem* node, const ChannelEntries& entries,
-                  std::vector<std::string>& links) {
+void CollectEntries(const QTreeWidgetItem* node, const ChannelEntries& entries,
+                    std::vector<ChannelEntry>& found) {
   const int value = CTreeViewEx::ItemValue(node);
   if (value >= 0 && value < static_cast<int>(entries.size()))
-    links.push_back(entries[static_cast<size_t>(value)].strLink);
+    found.push_back(entries[static_cast<size_t>(value)]);
   for (int i = 0; i < node->childCount(); ++i)
-    CollectLinks(node->child(i), entries, links);
+    CollectEntries(node->child(i), entries, found);
 }
 
 }  // namespace
@@ -146,6 +149,18 @@ int CMainFrame::AddChannel(const std::string& address) {
 int CMainFrame::StoreNewChannel(CNewChSheet& sheet) {
   CNewChPage1& page1 = *sheet.m_page1;
   CNewChPage2& page2 = *sheet.m_page2;
+  // The password goes to the secret store, never anywhere else; one it refuses is this run's.
+  if (!page1.m_strUser.empty()) {
+    const std::string error =
+        m_passwords->Keep(page1.m_strAddress, page1.m_strUser, page1.m_strPassword);
+    if (!error.empty()) {
+      m_messages.Warn(this, QStringLiteral("密码无法保存：%1\n频道照常添加，本次运行中仍会使用"
+                                           "这个密码；下次启动后需要在频道属性中重新填写。")
+                                .arg(ToQString(error)));
+    } else {
+      TellPasswordFallbackOnce();
+    }
+  }
   page1.m_doc.SetMaxItems(page2.m_nMaxItems);
   QTreeWidgetItem* group = nullptr;
   const QString label = GroupOfNewChannel(page2.m_strGroup, group);
@@ -159,6 +174,8 @@ int CMainFrame::StoreNewChannel(CNewChSheet& sheet) {
       item.m_strGuid.clear();
   }
   const std::string saveError = page1.m_doc.Save();
+  // The first update asks whether anything changed since this answer.
+  if (saveError.empty()) WriteHttpValidators(page1.m_strAddress, std::string(), page1.m_validators);
 
   ChannelEntry entry;
   entry.strName = page2.m_strName;
@@ -168,6 +185,7 @@ int CMainFrame::StoreNewChannel(CNewChSheet& sheet) {
       saveError.empty() ? std::min(page2.m_nItemCount, page2.m_nMaxItems) : 0;
   entry.nTTU = page2.m_nInterval;
   entry.nMaxNewsNum = page2.m_nMaxItems;
+  entry.strUser = page1.m_strUser;
 
   if (!group) group = m_pTreeView->InsertGroupNode(FromQString(label), nullptr);
   const int index = static_cast<int>(m_pTreeView->m_entries.size());
@@ -251,21 +269,34 @@ void CMainFrame::DeleteTreeNode(QTreeWidgetItem* node) {
   // them here, marked as gone from the server after the next sync, rather than back there.
   if (!RecordUnsubscribes(node)) return;
 
-  std::vector<std::string> links;
-  CollectLinks(node, entries, links);
+  std::vector<ChannelEntry> removed;
+  CollectEntries(node, entries, removed);
   m_pTreeView->DeleteNode(node, false);
   // config.xml stops naming the channels before their files go, so a kill in between never
   // leaves a channel without its data file.
   SaveTreeNow();
-  for (const std::string& link : links) {
-    if (HasLiveChannel(link)) continue;  // another channel of that address keeps the file
-    const std::string path = DataFilePath(link);
+  for (const ChannelEntry& gone : removed) {
+    if (!gone.strUser.empty() && !PasswordStillUsed(gone))
+      m_passwords->Forget(gone.strLink, gone.strUser);
+    if (HasLiveChannel(gone.strLink)) continue;  // another channel of that address keeps the file
+    const std::string path = DataFilePath(gone.strLink);
     DataFileLock lock(path);
     std::remove(path.c_str());
-    RemoveHttpValidators(link);
+    RemoveHttpValidators(gone.strLink);
+    RemoveFetchState(gone.strLink);
   }
   ForgetDeletedCurrentDoc();
   UpdateCommandUI();
+}
+
+bool CMainFrame::PasswordStillUsed(const ChannelEntry& channel) const {
+  const std::string key = FeedPasswordKey(channel.strLink, channel.strUser);
+  for (const ChannelEntry& entry : m_pTreeView->m_entries) {
+    if (entry.bDeleted == 0 && !entry.strUser.empty() &&
+        FeedPasswordKey(entry.strLink, entry.strUser) == key)
+      return true;
+  }
+  return false;
 }
 
 bool CMainFrame::HasLiveChannel(const std::string& address) const {
@@ -326,6 +357,7 @@ void CMainFrame::OnChannelProperties() {
   dialog.m_nMaxItems = selected->nMaxNewsNum;
   dialog.m_nInterval = selected->nTTU;
   dialog.m_strEncoding = selected->strEncoding;
+  dialog.m_strUser = selected->strUser;
   dialog.m_pEntries = &m_pTreeView->m_entries;
   dialog.m_nEntry = index;
   if (dialog.exec() != QDialog::Accepted) return;
@@ -351,14 +383,49 @@ void CMainFrame::OnChannelProperties() {
     }
   }
   ChannelEntry& entry = m_pTreeView->m_entries[static_cast<size_t>(index)];
+  const ChannelEntry before = entry;
   entry.strName = dialog.m_strName;
   entry.strLink = dialog.m_strAddress;
   entry.nMaxNewsNum = dialog.m_nMaxItems;
   entry.nTTU = dialog.m_nInterval;
   entry.strEncoding = dialog.m_strEncoding;  // the next update reads the feed in it
+  entry.strUser = dialog.m_strUser;
+  // A new address is a fresh start: a gone mark was the old one's (but a feed the sync's server
+  // lost stays one the server lost).
+  if (entry.strLink != before.strLink && entry.nGone != kGoneFromSyncServer)
+    entry.nGone = kChannelLive;
+  KeepChannelPassword(before, entry, dialog.m_bPasswordGiven ? &dialog.m_strPassword : nullptr);
   if (dialog.m_strAddress == m_curDoc.m_strUrl) m_curDoc.m_strEncoding = dialog.m_strEncoding;
   m_pTreeView->RelabelChannel(index);
   SaveTreeNow();
+}
+
+void CMainFrame::KeepChannelPassword(const ChannelEntry& before, const ChannelEntry& after,
+                                     const std::string* typed) {
+  const bool sameKey = !before.strUser.empty() && before.strUser == after.strUser &&
+                       FeedPasswordKey(before.strLink, before.strUser) ==
+                           FeedPasswordKey(after.strLink, after.strUser);
+  std::string password;
+  if (typed) {
+    password = *typed;
+  } else if (!sameKey && !before.strUser.empty() && before.strUser == after.strUser) {
+    // The same user on another host, which the user chose: the password goes along.
+    bool found = false;
+    m_passwords->Password(before.strLink, before.strUser, password, found);
+    if (!found) password.clear();
+  }
+  if (!after.strUser.empty() && (typed || (!sameKey && !password.empty()))) {
+    const std::string error = m_passwords->Keep(after.strLink, after.strUser, password);
+    if (!error.empty()) {
+      m_messages.Warn(this, QStringLiteral("密码无法保存：%1\n本次运行中仍会使用它，"
+                                           "下次启动后需要重新填写。")
+                                .arg(ToQString(error)));
+    } else {
+      TellPasswordFallbackOnce();
+    }
+  }
+  if (!before.strUser.empty() && !sameKey && !PasswordStillUsed(before))
+    m_passwords->Forget(before.strLink, before.strUser);
 }
 
 void CMainFrame::OnClearChannel() {

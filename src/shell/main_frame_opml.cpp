@@ -63,6 +63,9 @@ void CMainFrame::ImportOpmlFrom(const std::string& path) {
     m_messages.Warn(this, ToQString(result.error));
     return;
   }
+  // Passwords written into the file's addresses go to the secret store, never into config.xml.
+  QStringList notices;
+  MoveCredentialsOutOf(after.entries, /*dropWhenNotKept=*/true, &notices);
   const int firstNew = static_cast<int>(m_pTreeView->m_entries.size());
   InsertImported(*m_pTreeView, after, before.roots, after.roots, nullptr);
   SaveTreeNow();
@@ -75,6 +78,12 @@ void CMainFrame::ImportOpmlFrom(const std::string& path) {
                         .arg(result.duplicatesSkipped);
   if (result.foldersSkipped > 0)
     summary += QStringLiteral("另有%1个搜索文件夹不是频道，未导入。").arg(result.foldersSkipped);
+  if (result.schemesSkipped > 0) {
+    summary += QStringLiteral("另有%1个频道的地址不是 http 或 https 地址，未导入。")
+                   .arg(result.schemesSkipped);
+  }
+  for (const QString& notice : notices)
+    summary += QStringLiteral("\n") + notice;
   m_messages.Show(this, summary, MessageBox::Icon::Information, MessageBox::Buttons::Ok,
                   MessageBox::Answer::Ok);
   UpdateCommandUI();

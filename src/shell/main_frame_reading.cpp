@@ -169,6 +169,16 @@ void CMainFrame::ShowChannelStatus(int index) {
   m_strChannelStatus = QStringLiteral("频道\"%1\"共有%2条新闻，其中%3条未读")
                            .arg(ToQString(entry.strName), QString::number(entry.nAllNewsNum),
                                 QString::number(entry.nUnReadNewsNum));
+  if (entry.nGone == kGoneByServer) {
+    m_strChannelStatus +=
+        QStringLiteral("。该频道已失效：服务器说它已永久删除，全部更新和自动更新不再更新它");
+  } else if (entry.nGone == kGoneAfterFailures) {
+    m_strChannelStatus +=
+        QStringLiteral("。该频道已失效：连续30天无法更新，全部更新和自动更新不再更新它");
+  } else if (entry.nGone == kGoneFromSyncServer) {
+    m_strChannelStatus +=
+        QStringLiteral("。该频道已失效：同步账户的服务器上已没有它，它的新闻仍然保留");
+  }
   SetStatusText(m_strChannelStatus);
 }
 

@@ -15,8 +15,7 @@
 #include "platform/code_page.h"
 #include "platform/command_ids.h"
 #include "platform/qt_text.h"
-#include "secrets/file_secret_store.h"
-#include "secrets/open_secret_store.h"
+#include "shell/feed_password_book.h"
 #include "shell/main_frame.h"
 #include "sync/sync_account.h"
 #include "sync/sync_connection.h"
@@ -84,17 +83,14 @@ void CMainFrame::CreateSyncCommands() {
   m_updates.SetPreludeFactory([this] { return MakeSyncStep(); });
 }
 
-std::unique_ptr<SecretStore> CMainFrame::OpenStore() {
-  if (m_openSecretStore) return m_openSecretStore();
-  return OpenSecretStore(FileSecretStore::DefaultPath());
-}
+SecretStore& CMainFrame::Store() { return m_passwords->Store(); }
 
 void CMainFrame::OnSyncAccount() {
   if (m_bClosing) return;
   const SyncAccount account = LoadSyncAccount(m_profile);
   SyncSecrets secrets;
   // A password that cannot be read leaves its field empty, to be typed again.
-  if (!account.empty()) ReadSyncSecrets(*OpenStore(), account, secrets);
+  if (!account.empty()) ReadSyncSecrets(Store(), account, secrets);
   CSyncAccountDlg dialog(m_messages, nullptr, this);
   dialog.SetAccount(account, secrets);
   if (dialog.exec() != QDialog::Accepted) return;
@@ -112,25 +108,22 @@ bool CMainFrame::ChangeSyncAccount(const SyncAccount& account, const SyncSecrets
     return false;
   }
   m_syncConnection.reset();
-  std::unique_ptr<SecretStore> store = OpenStore();
-  std::string error = WriteSyncSecrets(*store, account, secrets);
+  SecretStore& store = Store();
+  std::string error = WriteSyncSecrets(store, account, secrets);
   if (!error.empty()) {
     m_messages.Warn(this, ToQString(error));
     return false;
   }
-  if (store->IsFallback() && TakeSecretFallbackNotice(m_profile)) {
-    m_messages.Show(this, ToQString(SecretFallbackNotice(FileSecretStore::DefaultPath())),
-                    MessageBox::Icon::Information, MessageBox::Buttons::Ok, MessageBox::Answer::Ok);
-  }
+  TellPasswordFallbackOnce();
   if (other) {
-    RemoveSyncSecrets(*store, old);
+    RemoveSyncSecrets(store, old);
     const int local = ForgetSyncAccount(m_pTreeView->m_entries);
     for (size_t i = 0; i < m_pTreeView->m_entries.size(); ++i)
       m_pTreeView->RelabelChannel(static_cast<int>(i));  // the marks of gone feeds go too
     SaveTreeNow();
     if (local > 0) SetStatusText(QStringLiteral("原同步账户的%1个频道已留作本地频道。").arg(local));
   } else if (!old.httpUser.empty() && old.httpUser != account.httpUser) {
-    store->Remove(HttpPasswordKey(old));
+    store.Remove(HttpPasswordKey(old));
   }
   if (!SaveSyncAccount(m_profile, account)) {
     m_messages.Warn(this, QStringLiteral("无法写入设置文件。"));
@@ -150,7 +143,7 @@ std::shared_ptr<SyncConnection> CMainFrame::CurrentSyncConnection(std::string& e
   if (m_syncConnection && SameAccount(m_syncConnection->Account(), account))
     return m_syncConnection;
   SyncSecrets secrets;
-  error = ReadSyncSecrets(*OpenStore(), account, secrets);
+  error = ReadSyncSecrets(Store(), account, secrets);
   if (!error.empty()) return nullptr;
   m_syncConnection = std::make_shared<SyncConnection>(account, secrets);
   return m_syncConnection;
@@ -260,8 +253,10 @@ QTreeWidgetItem* CMainFrame::ApplyTreeChange(const TreeChange& change,
       ChannelEntry& entry = entries[static_cast<size_t>(change.entry)];
       if (change.kind == TreeChange::kLinkChannel) {
         entry.nSyncFeedId = change.channel.nSyncFeedId;
-      } else if (entry.nSyncFeedId > 0) {
-        entry.nSyncFeedId = -entry.nSyncFeedId;
+        entry.nGone = kChannelLive;  // its items come from the server from now on
+      } else {
+        if (entry.nSyncFeedId > 0) entry.nSyncFeedId = -entry.nSyncFeedId;
+        entry.nGone = kGoneFromSyncServer;
       }
       tree.RelabelChannel(change.entry);
       break;

@@ -57,9 +57,14 @@ void ChannelNodesByLink(CTreeViewEx& tree, QTreeWidgetItem* parent,
 
 void CMainFrame::OpenTreeFile() {
   m_treeFile = std::make_unique<ChannelTreeFile>(ChannelTreePath());
-  const ChannelTreeOpening opening = m_treeFile->Open();
+  ChannelTreeOpening opening = m_treeFile->Open();
   // Once, before any channel's file is read; never for a tree that did not read whole.
-  if (!opening.damaged) MoveLegacyDataFiles(opening.tree.entries);
+  if (!opening.damaged) {
+    MoveLegacyDataFiles(opening.tree.entries);
+    // Passwords an earlier version wrote into addresses leave config.xml at once.
+    if (MoveCredentialsOutOf(opening.tree.entries, /*dropWhenNotKept=*/false, &m_startNotices) > 0)
+      m_treeFile->Save(opening.tree);
+  }
   m_pTreeView->LoadTreeItems(opening.tree);
   if (opening.damaged) {
     QString notice =
@@ -140,6 +145,8 @@ void CMainFrame::TakeInTreeChanges(const ChannelTreeChanges& changes) {
     entry.nTTU = changed.entry.nTTU;
     entry.nMaxNewsNum = changed.entry.nMaxNewsNum;
     entry.strEncoding = changed.entry.strEncoding;
+    entry.strUser = changed.entry.strUser;
+    entry.nGone = changed.entry.nGone;
     tree.RelabelChannel(index);
   }
   for (const std::string& link : changes.removedLinks) {

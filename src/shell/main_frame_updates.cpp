@@ -6,6 +6,7 @@
 
 #include "platform/qt_text.h"
 #include "shell/main_frame.h"
+#include "store/feed_address.h"
 #include "store/item_identity.h"
 #include "views/gleanpost_view.h"
 #include "views/tree_view_ex.h"
@@ -57,6 +58,12 @@ void CMainFrame::DispatchMessage(FrameMessage& message) {
       break;
     case WM_UPDATE_ERROR:
       if (message.text) SetStatusText(ToQString(*message.text));
+      break;
+    case WM_CHANNEL_MOVED:
+      if (message.text) OnChannelMoved(message.wParam, *message.text);
+      break;
+    case WM_CHANNEL_GONE:
+      OnChannelGone(message.wParam, message.lParam);
       break;
     default:
       break;
@@ -136,6 +143,40 @@ void CMainFrame::OnChannelUpdated(intptr_t index) {
   // A flag the user set after the worker merged is in the file but not in the worker's counts.
   m_pTreeView->UpdateChannelCounts(m_curDoc);
   ShowChannelStatus(static_cast<int>(index));  // the status text follows the list
+}
+
+void CMainFrame::OnChannelMoved(intptr_t index, const std::string& address) {
+  if (!m_pTreeView || !m_pTreeView->NodeOf(static_cast<int>(index))) return;
+  ChannelEntries& entries = m_pTreeView->m_entries;
+  const std::string old = entries[static_cast<size_t>(index)].strLink;
+  const std::string name = entries[static_cast<size_t>(index)].strName;
+  // Every channel of the old address follows: they shared its data file, which moved.
+  for (size_t i = 0; i < entries.size(); ++i) {
+    ChannelEntry& entry = entries[i];
+    if (entry.bDeleted != 0 || entry.strLink != old) continue;
+    // A password given for one host is never sent to another: the user gives it again.
+    if (AddressHost(address) != AddressHost(old)) entry.strUser.clear();
+    entry.strLink = address;
+    entry.nGone = kChannelLive;
+    m_pTreeView->RelabelChannel(static_cast<int>(i));
+  }
+  // The shown document's next save goes to the moved file.
+  if (m_curDoc.m_strUrl == old) m_curDoc.m_strUrl = address;
+  SaveTreeNow();
+  SetStatusText(QStringLiteral("频道\"%1\"的服务器说它已永久迁移，频道地址已改为 %2")
+                    .arg(ToQString(name), ToQString(address)));
+}
+
+void CMainFrame::OnChannelGone(intptr_t index, intptr_t gone) {
+  if (!m_pTreeView || !m_pTreeView->NodeOf(static_cast<int>(index))) return;
+  ChannelEntries& entries = m_pTreeView->m_entries;
+  const std::string address = entries[static_cast<size_t>(index)].strLink;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i].bDeleted != 0 || entries[i].strLink != address) continue;
+    entries[i].nGone = static_cast<int>(gone);
+    m_pTreeView->RelabelChannel(static_cast<int>(i));
+  }
+  SaveTreeNow();
 }
 
 void CMainFrame::OnTrayNotify(intptr_t mouseMessage) {

@@ -1,14 +1,16 @@
 #include "channel_entry.h"
 
+#include "platform/code_page.h"
 #include "platform/text.h"
 #include "store/channel_counts.h"
-#include "store/store_texts.h"
 
 std::string ChannelLabel(const ChannelEntry& entry) {
-  // The counts stay at the end, where those who read the label look for them.
-  const std::string& gone = entry.nSyncFeedId < 0 ? store_texts::GoneFromServer() : std::string();
-  return Format("%s%s(%d/%d)", entry.strName.c_str(), gone.c_str(), entry.nUnReadNewsNum,
-                entry.nAllNewsNum);
+  return Format("%s(%d/%d)", entry.strName.c_str(), entry.nUnReadNewsNum, entry.nAllNewsNum);
+}
+
+std::string ChannelNodeLabel(const ChannelEntry& entry) {
+  static const std::string gone = Utf8ToAnsi("（已失效）", true);
+  return entry.nGone != kChannelLive ? ChannelLabel(entry) + gone : ChannelLabel(entry);
 }
 
 std::vector<int> UpdateChannelCounts(ChannelEntries& entries, const CRssDoc& doc) {

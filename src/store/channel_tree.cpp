@@ -15,6 +15,11 @@
 //           <encoding>UTF-8</encoding>         only when the channel's choice is not automatic
 //           <syncFeedId>12</syncFeedId>        only for a channel of the sync account: its feed's
 //                                              id on the server (negative: gone from the server)
+//           <user>alice</user>                 only for a feed behind a password: the user (UTF-8);
+//                                              the password is in the secret store, never here
+//           <gone>1</gone>                     only for a gone feed: 1 its server said 410 Gone,
+//                                              2 it failed for 30 days, 3 the sync account's
+//                                              server lost it (its syncFeedId is negative)
 //         </channel>
 //       </folder>
 //     </tree>
@@ -23,7 +28,7 @@
 // Reading: element names match exactly; a channel's seven children may come in any order and
 // each may be missing (its initial value stays); numbers are read the way atoi reads them;
 // unknown elements are skipped with their contents (so readers that know only the seven skip
-// <encoding> and <syncFeedId>, and ours keep their values as written).
+// <encoding>, <syncFeedId>, <user> and <gone>, and ours keep their values as written).
 
 #include "channel_tree.h"
 
@@ -79,6 +84,10 @@ ChannelEntry ReadChannel(const TiXmlElement& element) {
   if (ChildValue(element, "MaxNewsNum", value)) entry.nMaxNewsNum = AtoiValue(value);
   if (ChildValue(element, "encoding", value)) entry.strEncoding = value;
   if (ChildValue(element, "syncFeedId", value)) entry.nSyncFeedId = AtoiValue(value);
+  if (ChildValue(element, "user", value)) entry.strUser = Utf8ToAnsi(value, true);
+  if (ChildValue(element, "gone", value)) entry.nGone = AtoiValue(value);
+  // Written before <gone> knew it, a lost feed had only its negative id.
+  if (entry.nSyncFeedId < 0 && entry.nGone == kChannelLive) entry.nGone = kGoneFromSyncServer;
   return entry;
 }
 
@@ -144,6 +153,9 @@ void WriteNodes(const std::vector<ChannelTreeNode>& nodes, const ChannelEntries&
     if (!entry.strEncoding.empty()) AppendTextChild(out, inner, "encoding", entry.strEncoding);
     if (entry.nSyncFeedId != 0)
       AppendTextChild(out, inner, "syncFeedId", std::to_string(entry.nSyncFeedId));
+    if (!entry.strUser.empty()) AppendTextChild(out, inner, "user", AnsiToUtf8(entry.strUser));
+    if (entry.nGone != kChannelLive)
+      AppendTextChild(out, inner, "gone", std::to_string(entry.nGone));
     out += indent + "</channel>\n";
   }
 }

@@ -30,7 +30,7 @@ void Walk(const std::vector<ChannelTreeNode>& nodes, const ChannelEntries& entri
 
 bool SameSettings(const ChannelEntry& a, const ChannelEntry& b) {
   return a.strName == b.strName && a.nTTU == b.nTTU && a.nMaxNewsNum == b.nMaxNewsNum &&
-         a.strEncoding == b.strEncoding;
+         a.strEncoding == b.strEncoding && a.strUser == b.strUser && a.nGone == b.nGone;
 }
 
 }  // namespace

@@ -31,7 +31,8 @@ struct ChannelTreeChanges {
   std::vector<AddedGroup> addedGroups;
   // Channels it removed: one address for each channel of that address that went.
   std::vector<std::string> removedLinks;
-  // Channels whose name, interval, item limit or encoding choice it changed: the new record,
+  // Channels whose name, interval, item limit, encoding choice, user or gone mark it changed
+  // (an address it changed is a channel removed and one added): the new record,
   // found by the address and the position among the channels of that address.
   struct Changed {
     int occurrence = 0;  // 0 for the first channel of that address, 1 for the second, ...

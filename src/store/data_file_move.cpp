@@ -13,7 +13,10 @@
 #include "platform/paths.h"
 #include "store/data_file_lock.h"
 #include "store/data_file_name.h"
+#include "store/fetch_state.h"
 #include "store/http_validators.h"
+#include "store/rss_doc.h"
+#include "store/store_texts.h"
 
 namespace {
 
@@ -73,4 +76,23 @@ DataFileMoves MoveLegacyDataFiles(const ChannelEntries& entries) {
   }
   if (moves.moved + moves.shared > 0) SyncDirectory(GetDataDir());
   return moves;
+}
+
+std::string MoveChannelDataFile(const std::string& fromUrl, const std::string& toUrl) {
+  if (fromUrl == toUrl) return std::string();
+  const std::string from = DataFilePath(fromUrl);
+  const std::string to = DataFilePath(toUrl);
+  DataFileLock lock(from);
+  if (!Exists(from)) return std::string();
+  if (Exists(to)) return std::string();
+  CRssDoc doc;
+  if (!doc.ReadDataFile(from).empty()) return std::string();  // kept as it is, unread
+  doc.m_strUrl = toUrl;
+  const std::string error = doc.WriteDataFile(to);
+  if (!error.empty()) return error;
+  std::remove(from.c_str());
+  RemoveHttpValidators(fromUrl);
+  RemoveFetchState(fromUrl);
+  SyncDirectory(GetDataDir());
+  return std::string();
 }

@@ -9,6 +9,7 @@
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "store/data_file_name.h"
+#include "store/feed_address.h"
 #include "store/rss_doc.h"
 #include "store/store_texts.h"
 #include "store/xml_escape.h"
@@ -49,7 +50,9 @@ class Importer {
   Importer(ChannelTree& tree, int ttu, int maxSave, OpmlImportResult& result)
       : tree_(tree), ttu_(ttu), maxSave_(maxSave), result_(result) {
     for (const ChannelEntry& entry : tree.entries) {
-      if (entry.bDeleted == 0) known_.insert(entry.strLink);
+      AddressCredentials credentials;
+      SplitAddressCredentials(entry.strLink, credentials);
+      if (entry.bDeleted == 0) known_.insert(credentials.bare);
     }
   }
 
@@ -60,7 +63,7 @@ class Importer {
       if (IsFolderOfAnotherReader(*e)) {
         ++result_.foldersSkipped;
       } else if (const char* url = AttributeOf(*e, "xmlUrl")) {
-        Channel(*e, Trim(Utf8ToAnsi(url, true)), group ? group : &DefaultGroup());
+        Channel(*e, Utf8ToAnsi(url, true), group ? group : &DefaultGroup());
         // Outlines under a channel's are rare; their channels are not lost.
         Outlines(*e, group);
       } else if (IsGroup(*e)) {
@@ -86,16 +89,24 @@ class Importer {
 
   ChannelTreeNode& DefaultGroup() { return Group(OpmlDefaultGroupName(), nullptr); }
 
-  void Channel(const TiXmlElement& e, const std::string& url, ChannelTreeNode* group) {
-    if (url.empty()) return;
-    if (!known_.insert(url).second) {
+  void Channel(const TiXmlElement& e, const std::string& written, ChannelTreeNode* group) {
+    if (Trim(written).empty()) return;
+    // Addresses as people write them become the http(s) address; file:, ftp: … are no feeds.
+    std::string url;
+    if (!NormalizeFeedAddress(written, url).empty()) {
+      ++result_.schemesSkipped;
+      return;
+    }
+    AddressCredentials credentials;
+    SplitAddressCredentials(url, credentials);
+    if (!known_.insert(credentials.bare).second) {
       ++result_.duplicatesSkipped;
       return;
     }
     const char* name = AttributeOf(e, "text");
     if (!name) name = AttributeOf(e, "title");
     ChannelEntry entry;
-    entry.strName = name ? Trim(Utf8ToAnsi(name, true)) : url;
+    entry.strName = name ? Trim(Utf8ToAnsi(name, true)) : credentials.bare;
     entry.strLink = url;
     entry.nTTU = ttu_;
     entry.nMaxNewsNum = maxSave_;
@@ -140,7 +151,10 @@ void WriteNodes(const std::vector<ChannelTreeNode>& nodes, const ChannelEntries&
     out += indent + "<outline type=\"rss\"";
     AppendAttribute(out, "text", entry.strName);
     AppendAttribute(out, "title", entry.strName);
-    AppendAttribute(out, "xmlUrl", entry.strLink);
+    // Credentials an address may still carry (a keyring that could not take them) stay here.
+    AddressCredentials credentials;
+    SplitAddressCredentials(entry.strLink, credentials);
+    AppendAttribute(out, "xmlUrl", credentials.bare);
     const auto page = pages.find(entry.strLink);
     if (page != pages.end() && !page->second.empty()) AppendAttribute(out, "htmlUrl", page->second);
     out += " />\n";

@@ -11,7 +11,9 @@
 //     </body>
 //   </opml>
 //
-// Import: an outline with an xmlUrl is a channel (named by text, else title, else its address);
+// Import: an outline with an xmlUrl is a channel (named by text, else title, else its address,
+// made the http(s) address as feed_address.h does; one of another scheme, file:// or ftp://, is
+// skipped and counted);
 // one without xmlUrl, url or the type of either is a group, merged into a group of the same name at
 // the same place when there is one. Channels outside every group go into "我的收藏夹". A channel
 // whose address the tree (or the file, earlier) holds already is skipped and counted. Another
@@ -19,7 +21,9 @@
 // outlines) hold no feed: they are skipped with what they hold, and counted. Nothing is
 // downloaded. A file in UTF-8 is read as UTF-8; any other is taken to be in the code page.
 //
-// Export: a channel's web page (the feed's own link, from its data file) is its htmlUrl.
+// An address with credentials keeps them in the record, for the caller to move out
+// (credentials_move.h). Export: a channel's web page (the feed's own link, from its data file)
+// is its htmlUrl; an address is written without credentials.
 
 #include <map>
 #include <string>
@@ -32,6 +36,7 @@ struct OpmlImportResult {
   int duplicatesSkipped = 0;
   int groupsAdded = 0;
   int foldersSkipped = 0;  // search folders and news bins
+  int schemesSkipped = 0;  // outlines whose address is no http(s) address
 };
 
 // Adds the channels of the OPML text to `tree`, each with interval `ttu` and item limit

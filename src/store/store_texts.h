@@ -29,12 +29,6 @@ inline const std::string& EmptyFileName() {
   return text;
 }
 
-// Beside the name of a channel whose feed the sync account's server no longer has.
-inline const std::string& GoneFromServer() {
-  static const std::string text = Utf8ToAnsi("（已不在服务器上）", true);
-  return text;
-}
-
 inline const std::string& NotRss() {
   static const std::string text = Utf8ToAnsi("不是有效RSS文件格式。", true);
   return text;

@@ -97,6 +97,7 @@ int ForgetSyncAccount(ChannelEntries& entries) {
   for (ChannelEntry& entry : entries) {
     if (entry.nSyncFeedId == 0) continue;
     entry.nSyncFeedId = 0;
+    if (entry.nGone == kGoneFromSyncServer) entry.nGone = kChannelLive;  // a local channel now
     ++changed;
     if (entry.bDeleted == 0) DropServerIdentities(entry.strLink);
   }

@@ -303,11 +303,15 @@ void ApplyTreeChanges(ChannelTree& tree, const std::vector<TreeChange>& changes)
         if (change.entry >= 0 && change.entry < static_cast<int>(tree.entries.size())) {
           ChannelEntry& e = tree.entries[static_cast<size_t>(change.entry)];
           if (e.nSyncFeedId > 0) e.nSyncFeedId = -e.nSyncFeedId;
+          e.nGone = kGoneFromSyncServer;
         }
         break;
       case TreeChange::kLinkChannel:
-        if (change.entry >= 0 && change.entry < static_cast<int>(tree.entries.size()))
-          tree.entries[static_cast<size_t>(change.entry)].nSyncFeedId = change.channel.nSyncFeedId;
+        if (change.entry >= 0 && change.entry < static_cast<int>(tree.entries.size())) {
+          ChannelEntry& e = tree.entries[static_cast<size_t>(change.entry)];
+          e.nSyncFeedId = change.channel.nSyncFeedId;
+          e.nGone = kChannelLive;  // its items come from the server from now on
+        }
         break;
     }
   }

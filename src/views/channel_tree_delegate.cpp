@@ -1,6 +1,7 @@
 #include "views/channel_tree_delegate.h"
 
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QValidator>
 
 #include "platform/qt_text.h"
@@ -24,6 +25,21 @@ class ByteLimitValidator : public QValidator {
 
 }  // namespace
 
+QString ChannelTreeDelegate::ElideKeepingCounts(const QString& label, const QFontMetrics& metrics,
+                                                int width) {
+  if (metrics.horizontalAdvance(label) <= width) return label;
+  // The counts, and a mark such as "（已失效）" after them, are what the user scans the tree for.
+  static const QRegularExpression counts(QStringLiteral("\\(\\d+/\\d+\\)(（[^（）]*）)?$"));
+  const QRegularExpressionMatch found = counts.match(label);
+  if (found.hasMatch()) {
+    const QString tail = found.captured(0);
+    const int room = width - metrics.horizontalAdvance(tail);
+    if (room > metrics.horizontalAdvance(QChar(0x2026)))
+      return metrics.elidedText(label.left(found.capturedStart(0)), Qt::ElideRight, room) + tail;
+  }
+  return metrics.elidedText(label, Qt::ElideRight, width);
+}
+
 ChannelTreeDelegate::ChannelTreeDelegate(CTreeViewEx& view)
     : QStyledItemDelegate(&view), m_view(view) {}
 
@@ -43,7 +59,17 @@ void ChannelTreeDelegate::initStyleOption(QStyleOptionViewItem* option,
     option->state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
   } else if (option->state & QStyle::State_MouseOver) {
     option->palette.setColor(QPalette::Text, Qt::black);
+  } else if (m_view.IsGoneChannel(m_view.ItemOf(index))) {
+    // Grey says "no longer fetched" even where a narrow tree cuts the label's mark.
+    option->palette.setColor(QPalette::Text, Qt::gray);
   }
+  // The counts are what a glance at the tree is for: a long name gives way first.
+  const int textWidth = option->rect.width() - option->decorationSize.width() -
+                        4 * m_view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr,
+                                                        &m_view) -
+                        6;  // a little short of the style's own text box, which would cut the end
+  if (textWidth > 0)
+    option->text = ElideKeepingCounts(option->text, option->fontMetrics, textWidth);
   const QTreeWidgetItem* target = m_view.DropTarget();
   if (target && target == m_view.ItemOf(index)) {
     option->backgroundBrush = m_view.palette().brush(QPalette::Active, QPalette::Highlight);

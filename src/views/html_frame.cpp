@@ -166,8 +166,11 @@ void CHtmlFrame::CreateToolBar() {
   m_pToolBar->addSeparator();
   m_pToolBar->addAction(Action(browser_cmd::kAddress));
   if (auto* button =
-          qobject_cast<QToolButton*>(m_pToolBar->widgetForAction(Action(browser_cmd::kAddress))))
+          qobject_cast<QToolButton*>(m_pToolBar->widgetForAction(Action(browser_cmd::kAddress)))) {
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    // The picture toolbar sized it as a picture-only button when it was added; "地址:" needs more.
+    button->setMaximumWidth(QWIDGETSIZE_MAX);
+  }
 
   // The address box takes the rest of the row.
   m_wndAddress = new CAddressComboBox(m_pToolBar);

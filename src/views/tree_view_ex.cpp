@@ -85,7 +85,7 @@ QTreeWidgetItem* CTreeViewEx::InsertGroupNode(const std::string& name, QTreeWidg
 
 QTreeWidgetItem* CTreeViewEx::InsertChannelNode(ChannelEntry& entry, QTreeWidgetItem* parent) {
   QTreeWidgetItem* item =
-      AddNode(parent, ToQString(ChannelLabel(entry)), static_cast<int>(m_entries.size()));
+      AddNode(parent, ToQString(ChannelNodeLabel(entry)), static_cast<int>(m_entries.size()));
   SetNodeImages(item, kImageChannel, kImageChannel);
   entry.hItem = item;
   m_entries.push_back(entry);
@@ -220,7 +220,7 @@ bool CTreeViewEx::EndRename(QTreeWidgetItem* item, const QString& text) {
   if (channel) {
     ChannelEntry renamed = m_entries[static_cast<size_t>(value)];
     renamed.strName = name;
-    label = ChannelLabel(renamed);
+    label = ChannelNodeLabel(renamed);
   }
   const QTreeWidgetItem* found = FindGroup(label);
   if (found && found != item) {
@@ -263,6 +263,13 @@ int CTreeViewEx::ItemValue(const QTreeWidgetItem* item) {
   return item ? item->data(0, kValueRole).toInt() : -1;
 }
 
+bool CTreeViewEx::IsGoneChannel(const QTreeWidgetItem* item) const {
+  const int value = ItemValue(item);
+  if (value < 0 || value >= static_cast<int>(m_entries.size())) return false;
+  const ChannelEntry& entry = m_entries[static_cast<size_t>(value)];
+  return entry.bDeleted == 0 && entry.hItem == item && entry.nGone != kChannelLive;
+}
+
 int CTreeViewEx::NodeImage(const QTreeWidgetItem* item) {
   return item ? item->data(0, kImageRole).toInt() : -1;
 }
@@ -281,7 +288,7 @@ QTreeWidgetItem* CTreeViewEx::NodeOf(int index) const {
 void CTreeViewEx::RelabelChannel(int index) {
   QTreeWidgetItem* item = NodeOf(index);
   if (!item) return;
-  item->setText(0, ToQString(ChannelLabel(m_entries[static_cast<size_t>(index)])));
+  item->setText(0, ToQString(ChannelNodeLabel(m_entries[static_cast<size_t>(index)])));
 }
 
 void CTreeViewEx::UpdateChannelCounts(const CRssDoc& doc) {

@@ -75,11 +75,13 @@ class CTreeViewEx : public QTreeWidget {
 
   // The node's item value: the record index of a channel, -1 for a group (and for null).
   static int ItemValue(const QTreeWidgetItem* item);
+  // Whether `item` is the node of a channel marked gone.
+  bool IsGoneChannel(const QTreeWidgetItem* item) const;
   static int NodeImage(const QTreeWidgetItem* item);
   static int NodeSelectedImage(const QTreeWidgetItem* item);
   // The node of a live record, or null for an unknown index or a deleted record.
   QTreeWidgetItem* NodeOf(int index) const;
-  // Node text = ChannelLabel(m_entries[index]); nothing for an unknown or deleted record.
+  // Node text = ChannelNodeLabel(m_entries[index]); nothing for an unknown or deleted record.
   void RelabelChannel(int index);
   // Gives the document's counts to every live record with its address and relabels them.
   void UpdateChannelCounts(const CRssDoc& doc);

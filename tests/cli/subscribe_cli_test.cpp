@@ -147,12 +147,12 @@ TEST_F(SubscribeCliTest, AddRefusesWhatTheWizardRefuses) {
       {{"add", Bare("/feed.xml"), "--interval", "45"},
        2,
        "更新间隔只能是 15、30、60、120、240、360、720 或 1440 分钟。\n"},
-      {{"add", Bare("/page.html")}, 1, "不是有效RSS文件格式。\n"},
+      {{"add", Bare("/page.html")}, 1, "这是一个网页，其中没有找到频道（RSS 或 Atom）的地址。\n"},
       {{"add", "127.0.0.1:1/feed.xml"}, 1, "连接失败！请查看网络连接稍后再试。\n"},
       {{"add", Bare("/feed.xml"), "--limit"},
        2,
        "用法: gleanpost-cli add URL [--name NAME] [--group GROUP] [--interval MINUTES] "
-       "[--limit N] [--encoding NAME]\n"},
+       "[--limit N] [--encoding NAME]\n    [--user NAME]  (密码从标准输入读取)\n"},
   };
   for (const Case& c : cases) {
     const CliRun run = Cli(c.args);
@@ -162,12 +162,13 @@ TEST_F(SubscribeCliTest, AddRefusesWhatTheWizardRefuses) {
   }
 }
 
-// The duplicate check looks at the address as given, before "http://" is put in front.
-TEST_F(SubscribeCliTest, AddChecksDuplicatesBeforeThePrefix) {
+// The duplicate check looks at the address the text becomes, "http://" put in front.
+TEST_F(SubscribeCliTest, AddChecksDuplicatesOnTheAddressItBecomes) {
   ASSERT_EQ(Cli({"add", server_.Url("/feed.xml")}).code, 0);
   const CliRun run = Cli({"add", Bare("/feed.xml")});
-  EXPECT_EQ(run.code, 0) << run.err;
-  EXPECT_EQ(Tree().entries.size(), 2u);
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.err, "此地址对应频道\"测试频道\"已经存在，请重新输入！\n");
+  EXPECT_EQ(Tree().entries.size(), 1u);
 }
 
 TEST_F(SubscribeCliTest, EveryCommandRefusesWhileTheReaderRuns) {

@@ -169,6 +169,60 @@ class DialogsTest : public QObject {
     QCOMPARE(dialog.m_nInterval, 30);
   }
 
+  // The address is taken as people write it; credentials typed into it go to their fields.
+  void channelPropertiesTakeAddressesAsWritten_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("address");  // empty: refused
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::newRow("upper-case scheme") << "HTTP://Example.com/x.xml"
+                                       << "http://example.com/x.xml"
+                                       << ""
+                                       << "";
+    QTest::newRow("feed://") << "feed://example.com/x.xml"
+                             << "http://example.com/x.xml"
+                             << ""
+                             << "";
+    QTest::newRow("bare host") << " example.com/x.xml "
+                               << "http://example.com/x.xml"
+                               << ""
+                               << "";
+    QTest::newRow("credentials") << "https://alice:s3cret@example.com/x.xml"
+                                 << "https://example.com/x.xml"
+                                 << "alice"
+                                 << "s3cret";
+    QTest::newRow("file://") << "file:///etc/passwd"
+                             << ""
+                             << ""
+                             << "";
+  }
+  void channelPropertiesTakeAddressesAsWritten() {
+    QFETCH(QString, typed);
+    QFETCH(QString, address);
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    RecordingMessageBox messages;
+    CChannelPropDlg dialog(messages);
+    dialog.m_strName = "n";
+    dialog.m_strAddress = "http://old/feed.xml";
+    dialog.m_nMaxItems = 500;
+    dialog.show();
+    Edit(dialog, "edit1004")->setText(typed);
+    Child<QPushButton>(dialog, "button1")->click();
+    if (address.isEmpty()) {
+      QCOMPARE(
+          messages.texts,
+          QStringList{QStringLiteral("只能订阅以 http:// 或 https:// 开头的地址，请重新输入！")});
+      QCOMPARE(dialog.focusWidget()->objectName(), QStringLiteral("edit1004"));
+      return;
+    }
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(ToQString(dialog.m_strAddress), address);
+    QCOMPARE(ToQString(dialog.m_strUser), user);
+    QCOMPARE(QString::fromStdString(dialog.m_strPassword), password);
+    QCOMPARE(dialog.m_bPasswordGiven, !password.isEmpty());
+  }
+
   void channelPropertiesShowTheStoredInterval_data() {
     QTest::addColumn<int>("stored");
     QTest::addColumn<QString>("shown");

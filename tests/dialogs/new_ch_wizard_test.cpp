@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProgressBar>
 #include <QTest>
 
@@ -20,6 +21,7 @@
 #include "dialogs/wizard_download.h"
 #include "platform/qt_text.h"
 #include "support/env_guard.h"
+#include "support/fixtures.h"
 #include "support/http_test_server.h"
 
 namespace {
@@ -95,6 +97,35 @@ class NewChWizardTest : public QObject {
     m_noProxy.emplace("no_proxy", "*");
     m_server.Serve("/feed.xml", Body(Feed("测试频道", 3)));
     m_server.Serve("/page.html", Body("<html><body>no feed</body></html>"));
+    m_server.Serve("/text.txt", Body("just text"));
+    for (const auto& [path, status] : {std::pair<const char*, int>{"/missing.xml", 404},
+                                       {"/gone.xml", 410},
+                                       {"/broken.xml", 500}}) {
+      HttpTestServer::Response failing = Body(Feed("错误", 1));
+      failing.status = status;
+      m_server.Serve(path, failing);
+    }
+    m_server.Serve("/blog/", Body(Fixture("html_one_feed_relative_href.html")));
+    m_server.Serve("/blog/feed/rss.xml", Body(Feed("博客", 2)));
+    std::string news = Fixture("html_three_feed_links.html");
+    const std::string top = "http://news.example.com/rss/top.xml";
+    news.replace(news.find(top), top.size(), m_server.Url("/rss/top.xml"));
+    m_server.Serve("/news/", Body(news));
+    m_server.Serve("/rss/top.xml", Body(Feed("要闻", 1)));
+    m_server.Serve("/atom/tech", Body(Feed("科技", 1)));
+    m_server.Serve("/auth.xml", [](const std::string& headers) {
+      // alice:s3cret
+      if (headers.find("Authorization: Basic YWxpY2U6czNjcmV0\r\n") != std::string::npos)
+        return Body(Feed("私密", 2));
+      HttpTestServer::Response login = Body("<html>login</html>");
+      login.status = 401;
+      login.headers = {{"WWW-Authenticate", "Basic realm=\"feeds\""}};
+      return login;
+    });
+    HttpTestServer::Response moved;
+    moved.status = 301;
+    moved.headers = {{"Location", m_server.Url("/feed.xml")}};
+    m_server.Serve("/moved.xml", moved);
   }
   void cleanupTestCase() { WaitForWizardDownloads(); }
 
@@ -144,8 +175,10 @@ class NewChWizardTest : public QObject {
                                  << "" << empty << "";
     QTest::newRow("duplicate as typed, after trimming") << " http://" + refused + " "
                                                         << "http://" + refused << duplicate << "";
-    QTest::newRow("duplicate only once http:// is in front") << refused << "http://" + refused << ""
-                                                             << "http://" + refused;
+    QTest::newRow("duplicate once http:// is in front")
+        << refused << "http://" + refused << duplicate << "";
+    QTest::newRow("duplicate written another way")
+        << "feed://" + refused << "http://" + refused << duplicate << "";
     QTest::newRow("duplicate is case-sensitive") << "http://127.0.0.1:1/FEED.xml"
                                                  << "http://" + refused << ""
                                                  << "http://127.0.0.1:1/FEED.xml";
@@ -156,9 +189,20 @@ class NewChWizardTest : public QObject {
     QTest::newRow("https kept") << "https://" + refused << ""
                                 << ""
                                 << "https://" + refused;
-    QTest::newRow("HTTP in capitals gets http://") << "HTTP://" + refused << ""
-                                                   << ""
-                                                   << "http://HTTP://" + refused;
+    QTest::newRow("HTTP in capitals is http") << "HTTP://" + refused << ""
+                                              << ""
+                                              << "http://" + refused;
+    QTest::newRow("feed:// is http") << "feed://" + refused << ""
+                                     << ""
+                                     << "http://" + refused;
+    QTest::newRow("feed:https:// is https") << "feed:https://" + refused << ""
+                                            << ""
+                                            << "https://" + refused;
+    const QString otherScheme =
+        QStringLiteral("只能订阅以 http:// 或 https:// 开头的地址，请重新输入！");
+    QTest::newRow("file:// refused") << "file:///etc/passwd"
+                                     << "" << otherScheme << "";
+    QTest::newRow("ftp:// refused") << "ftp://" + refused << "" << otherScheme << "";
   }
   void nextChecksTheAddress() {
     QFETCH(QString, typed);
@@ -169,7 +213,7 @@ class NewChWizardTest : public QObject {
     if (!stored.isEmpty()) {
       ChannelEntry deleted;
       deleted.strName = Cp("已删除");
-      deleted.strLink = FromQString(typed.trimmed());
+      deleted.strLink = FromQString(stored);
       deleted.bDeleted = 1;
       w.entries.push_back(deleted);  // a deleted channel never counts
       ChannelEntry live;
@@ -207,15 +251,126 @@ class NewChWizardTest : public QObject {
     QCOMPARE(w.sheet->currentId(), 0);
   }
 
-  void aFeedThatDoesNotParseStaysOnPage1() {
+  // Every answer that is no feed keeps page 1 and says what it was; an error page's body, even
+  // a feed, is never taken.
+  void anAnswerThatIsNoFeedStaysOnPage1_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("not a feed") << "/text.txt" << QStringLiteral("不是有效RSS文件格式。");
+    QTest::newRow("a page without feeds")
+        << "/page.html" << QStringLiteral("这是一个网页，其中没有找到频道（RSS 或 Atom）的地址。");
+    QTest::newRow("404 with a feed")
+        << "/missing.xml" << QStringLiteral("服务器返回 404（找不到该频道）。");
+    QTest::newRow("410") << "/gone.xml" << QStringLiteral("服务器返回 410（该频道已永久删除）。");
+    QTest::newRow("500") << "/broken.xml" << QStringLiteral("服务器返回 500（服务器内部错误）。");
+  }
+  void anAnswerThatIsNoFeedStaysOnPage1() {
+    QFETCH(QString, path);
+    QFETCH(QString, status);
     Wizard w;
     w.Open();
-    w.Address()->setText(ToQString(m_server.Url("/page.html")));
+    w.Address()->setText(ToQString(m_server.Url(path.toStdString())));
     w.Next();
     QVERIFY(w.WaitForReport());
     QCOMPARE(w.sheet->currentId(), 0);
-    QCOMPARE(w.Status()->text(), QStringLiteral("不是有效RSS文件格式。"));
+    QCOMPARE(w.Status()->text(), status);
     QVERIFY(w.Address()->isEnabled());
+  }
+
+  // A site's home page: one feed leads on to it (its address on page 2), several are listed.
+  void aWebPageLeadsToItsFeeds() {
+    Wizard w;
+    w.Open();
+    QVERIFY(w.ToPage2(m_server.Url("/blog/")));
+    const QString feed = ToQString(m_server.Url("/blog/feed/rss.xml?lang=zh&n=20"));
+    QCOMPARE(ToQString(w.Page1().m_strAddress), feed);
+    QCOMPARE(w.Find<QLabel>("labelAddress")->text(), feed);
+    QCOMPARE(w.Find<QLineEdit>("edit1003")->text(), QStringLiteral("博客"));
+
+    Wizard several;
+    several.Open();
+    several.Address()->setText(ToQString(m_server.Url("/news/")));
+    several.Next();
+    QVERIFY(several.WaitForReport());
+    QCOMPARE(several.sheet->currentId(), 0);
+    QCOMPARE(several.Status()->text(),
+             QStringLiteral("这个网页中有3个频道，请选择一个，再按\"下一步\"。"));
+    auto* list = several.Find<QListWidget>("listFeeds");
+    QVERIFY(!list->isHidden());
+    QCOMPARE(list->count(), 3);
+    list->setCurrentRow(1);  // 科技
+    QCOMPARE(several.Address()->text(), ToQString(m_server.Url("/atom/tech")));
+    several.Next();
+    QVERIFY(several.WaitForReport());
+    QCOMPARE(several.sheet->currentId(), 1);
+    QCOMPARE(several.Find<QLineEdit>("edit1003")->text(), QStringLiteral("科技"));
+  }
+
+  // A 401 asks for the user and the password; an address naming them fills them in.
+  void aServerThatWantsAPasswordAsksForIt() {
+    Wizard w;
+    w.Open();
+    auto* user = w.Find<QLineEdit>("editUser");
+    auto* password = w.Find<QLineEdit>("editPassword");
+    QVERIFY(user->parentWidget()->isHidden());
+    QVERIFY(!w.ToPage2(m_server.Url("/auth.xml")));
+    QCOMPARE(w.Status()->text(),
+             QStringLiteral("服务器返回 401（需要用户名和密码）。请填写用户名和密码。"));
+    QVERIFY(!user->parentWidget()->isHidden());
+    user->setText(QStringLiteral("alice"));
+    password->setText(QStringLiteral("wrong"));
+    w.Next();
+    QVERIFY(w.WaitForReport());
+    QCOMPARE(w.Status()->text(),
+             QStringLiteral("服务器返回 401（需要用户名和密码）。用户名或密码不对，请重新输入。"));
+    password->setText(QStringLiteral("s3cret"));
+    w.Next();
+    QVERIFY(w.WaitForReport());
+    QCOMPARE(w.sheet->currentId(), 1);
+    QCOMPARE(w.Page1().m_strUser, std::string("alice"));
+    QCOMPARE(w.Page1().m_strPassword, std::string("s3cret"));
+    QCOMPARE(w.Page1().m_strAddress, m_server.Url("/auth.xml"));
+
+    Wizard typed;
+    typed.Open();
+    QVERIFY(typed.ToPage2("http://alice:s3cret@" + m_server.Url("/auth.xml").substr(7)));
+    QCOMPARE(typed.Address()->text(), ToQString(m_server.Url("/auth.xml")));
+    QCOMPARE(typed.Find<QLineEdit>("editUser")->text(), QStringLiteral("alice"));
+    QCOMPARE(typed.Page1().m_strAddress, m_server.Url("/auth.xml"));
+    QCOMPARE(typed.Page1().m_strPassword, std::string("s3cret"));
+  }
+
+  // After a failed Next (the 401 asking for a password, a mistyped address) Return in a field
+  // still sends what was typed.
+  void returnInAFieldPressesNextAfterAFailure() {
+    Wizard w;
+    w.Open();
+    QVERIFY(QTest::qWaitForWindowActive(&*w.sheet));
+    QVERIFY(!w.ToPage2(m_server.Url("/auth.xml")));
+    w.Type("editUser", QStringLiteral("alice"));
+    w.Type("editPassword", QStringLiteral("s3cret"));
+    QTest::keyClick(w.Find<QLineEdit>("editPassword"), Qt::Key_Return);
+    QVERIFY(w.WaitForReport());
+    QCOMPARE(w.sheet->currentId(), 1);
+
+    Wizard typo;
+    typo.Open();
+    QVERIFY(QTest::qWaitForWindowActive(&*typo.sheet));
+    QVERIFY(!typo.ToPage2(m_server.Url("/missing.xml")));
+    QCOMPARE(QApplication::focusWidget(), typo.Address());
+    typo.Address()->setText(ToQString(m_server.Url("/feed.xml")));
+    QTest::keyClick(typo.Address(), Qt::Key_Enter);
+    QVERIFY(typo.WaitForReport());
+    QCOMPARE(typo.sheet->currentId(), 1);
+  }
+
+  // A feed that moved for good is subscribed to where it is now.
+  void aMovedFeedIsSubscribedAtItsNewAddress() {
+    Wizard w;
+    w.Open();
+    QVERIFY(w.ToPage2(m_server.Url("/moved.xml")));
+    QCOMPARE(w.Page1().m_strAddress, m_server.Url("/feed.xml"));
+    QCOMPARE(w.Find<QLabel>("labelAddress")->text(), ToQString(m_server.Url("/feed.xml")));
   }
 
   void aParsedFeedLeadsToPage2WithItsTitle() {

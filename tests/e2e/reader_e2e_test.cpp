@@ -435,7 +435,8 @@ TEST_F(ReaderE2eTest, ASecondStartOnAFolderHeldInAnotherSessionSaysSo) {
     second.SetErrorFile(err.File("stderr"));
     ASSERT_TRUE(second.Start());
     std::string box;
-    ASSERT_TRUE(WaitFor([&] { return !(box = FindWindow(display_.Name(), "提示")).empty(); }, 30));
+    ASSERT_TRUE(WaitFor([&] { return !(box = FindWindow(display_.Name(), "提示")).empty(); }, 30))
+        << ReadFileBytes(err.File("stderr"));
     const std::string said = ReadFileBytes(err.File("stderr"));
     EXPECT_NE(said.find("状态文件夹\"" + dir_.Path() + "\""), std::string::npos) << said;
     EXPECT_NE(said.find("请先关闭那个阅读器"), std::string::npos) << said;

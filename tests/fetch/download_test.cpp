@@ -139,6 +139,107 @@ TEST_F(DownloadTest, RedirectsAreFollowed) {
   EXPECT_EQ(out_, "<rss/>");
 }
 
+HttpTestServer::Response Redirect(int status, const std::string& location) {
+  HttpTestServer::Response r;
+  r.status = status;
+  r.headers = {{"Location", location}};
+  return r;
+}
+
+// A chain moves the feed for good only when its last redirect is a 301 or a 308.
+TEST_F(DownloadTest, TheLastRedirectOfAChainSaysWhetherTheFeedMoved) {
+  struct Case {
+    std::vector<int> chain;
+    bool moved;
+  } cases[] = {
+      {{}, false},         {{301}, true},       {{308}, true},      {{302}, false},
+      {{303}, false},      {{307}, false},      {{302, 301}, true}, {{307, 308}, true},
+      {{301, 302}, false}, {{308, 307}, false}, {{301, 301}, true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string base = "/chain" + std::to_string(n++) + "/";
+    for (size_t i = 0; i < c.chain.size(); ++i) {
+      // Relative and absolute Locations alike.
+      const std::string next = base + std::to_string(i + 1);
+      server_.Serve(base + std::to_string(i),
+                    Redirect(c.chain[i], i % 2 ? server_.Url(next) : next));
+    }
+    HttpTestServer::Response feed;
+    feed.body = "<rss/>";
+    const std::string last = base + std::to_string(c.chain.size());
+    server_.Serve(last, feed);
+    DownloadAnswer answer;
+    out_.clear();
+    ASSERT_EQ(DownloadUrl(server_.Url(base + "0"), out_, nullptr, DownloadRequest(), answer), 1)
+        << base;
+    EXPECT_EQ(out_, "<rss/>") << base;
+    EXPECT_EQ(answer.status, 200) << base;
+    EXPECT_EQ(answer.permanentlyMoved, c.moved) << base;
+    EXPECT_EQ(answer.finalUrl, server_.Url(last)) << base;
+    EXPECT_EQ(answer.refusedRedirect, "") << base;
+  }
+}
+
+TEST_F(DownloadTest, ARedirectToAnotherSchemeIsNotFollowedAndIsNamed) {
+  const char* targets[] = {"file:///etc/passwd", "ftp://127.0.0.1:1/feed.xml", "gopher://x/"};
+  int n = 0;
+  for (const char* target : targets) {
+    const std::string path = "/away" + std::to_string(n++);
+    server_.Serve(path, Redirect(301, target));
+    DownloadAnswer answer;
+    out_ = "untouched";
+    EXPECT_EQ(DownloadUrl(server_.Url(path), out_, nullptr, DownloadRequest(), answer), 0)
+        << target;
+    EXPECT_EQ(answer.refusedRedirect, target);
+    EXPECT_FALSE(answer.permanentlyMoved);
+  }
+}
+
+// A server that wants Basic authentication from alice; the requests it saw are counted.
+HttpTestServer::RequestGenerator NeedsAlice(std::string body) {
+  return [body](const std::string& headers) {
+    HttpTestServer::Response r;
+    if (headers.find("Authorization: Basic YWxpY2U6czNjcmV0\r\n") != std::string::npos) {
+      r.body = body;
+    } else {
+      r.status = 401;
+      r.body = "who are you?";
+      r.headers = {{"WWW-Authenticate", "Basic realm=\"feeds\""}};
+    }
+    return r;
+  };
+}
+
+TEST_F(DownloadTest, CredentialsAreSentToTheAddressesHostAlone) {
+  server_.Serve("/auth.xml", NeedsAlice("<rss/>"));
+  DownloadRequest request;
+  DownloadAnswer answer;
+  ASSERT_EQ(DownloadUrl(server_.Url("/auth.xml"), out_, nullptr, request, answer), 1);
+  EXPECT_EQ(answer.status, 401);  // without them
+
+  request.user = "alice";
+  request.password = "s3cret";
+  out_.clear();
+  ASSERT_EQ(DownloadUrl(server_.Url("/auth.xml"), out_, nullptr, request, answer), 1);
+  EXPECT_EQ(answer.status, 200);
+  EXPECT_EQ(out_, "<rss/>");
+
+  // The same server under another name is another host: though it asks, it is told nothing.
+  const std::string elsewhere = "http://localhost:" + std::to_string(server_.Port()) + "/there";
+  server_.Serve("/jump", [&](const std::string& headers) {
+    HttpTestServer::Response r = NeedsAlice("")(headers);
+    return r.status == 401 ? r : Redirect(302, elsewhere);
+  });
+  server_.Serve("/there", NeedsAlice("<rss/>"));
+  out_.clear();
+  ASSERT_EQ(DownloadUrl(server_.Url("/jump"), out_, nullptr, request, answer), 1);
+  EXPECT_EQ(answer.finalUrl, elsewhere);
+  EXPECT_EQ(answer.status, 401);
+  EXPECT_NE(server_.LastRequestHeaders("/jump").find("Authorization:"), std::string::npos);
+  EXPECT_EQ(server_.LastRequestHeaders("/there").find("Authorization:"), std::string::npos);
+}
+
 TEST_F(DownloadTest, RequestsNameTheProgram) {
   server_.Serve("/feed", HttpTestServer::Response{});
   ASSERT_EQ(DownloadUrl(server_.Url("/feed"), out_, nullptr), 1);

@@ -87,11 +87,22 @@ TEST_F(LoadTest, NoFileAndNoNetworkGivesTheConnectionMessage) {
 
 TEST_F(LoadTest, DownloadedTextThatIsNoFeedIsRefused) {
   HttpTestServer::Response r;
+  r.body = "<html><body>a page</body></html>";
+  server_.Serve("/page", r);
+  CRssDoc doc;
+  EXPECT_EQ(doc.Load(server_.Url("/page"), "", 500), Utf8ToAnsi("不是有效RSS文件格式。", true));
+}
+
+// A failing status is said, and its body is never the feed, even when it is one.
+TEST_F(LoadTest, AFailingStatusIsRefusedWhateverItsBody) {
+  HttpTestServer::Response r;
   r.status = 404;
-  r.body = "<html><body>not found</body></html>";
+  r.body = kFeed;
   server_.Serve("/missing", r);
   CRssDoc doc;
-  EXPECT_EQ(doc.Load(server_.Url("/missing"), "", 500), Utf8ToAnsi("不是有效RSS文件格式。", true));
+  EXPECT_EQ(doc.Load(server_.Url("/missing"), "", 500),
+            Utf8ToAnsi("服务器返回 404（找不到该频道）。", true));
+  EXPECT_EQ(doc.GetItemCount(), 0);
 }
 
 TEST_F(LoadTest, UnreadableFileIsReportedAndKeepsWhatWasRead) {

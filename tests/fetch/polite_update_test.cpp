@@ -19,6 +19,7 @@
 #include "fetch/update_test_support.h"
 #include "fetch/update_worker.h"
 #include "store/data_file_name.h"
+#include "store/fetch_state.h"
 #include "store/http_validators.h"
 #include "support/data_file_bytes.h"
 #include "support/http_test_server.h"
@@ -221,16 +222,44 @@ TEST_F(RetryAfterTest, AServerAskingForAPauseIsLeftAloneUntilThen) {
   }
 }
 
-TEST_F(RetryAfterTest, WithoutAUsableRetryAfterTheAnswerIsReadAsBefore) {
+// The pause outlives the process: a new one (a book of its own) reads it from the channel's
+// fetch state and leaves the server alone until then too.
+TEST_F(RetryAfterTest, ThePauseHoldsForTheNextProcess) {
+  const std::string url = server_.Url("/busy");
+  Store(url, {});
+  HttpTestServer::Response busy;
+  busy.status = 429;
+  busy.headers = {{"Retry-After", "600"}};
+  server_.Serve("/busy", busy);
+  const Lines skipped{"1125 0 0",
+                      "1132 更新频道\"忙\"暂停：服务器要求在2025/01/01 00:10:00之后再试。",
+                      "1125 0 1", "1129"};
+  EXPECT_EQ(Run({Channel("忙", url)}), skipped);
+  EXPECT_TRUE(FileExists(FetchStatePath(url)));
+
+  backoff_ = std::make_shared<FetchBackoff>([this] { return now_; });  // the next process
+  now_ += 300;
+  EXPECT_EQ(Run({Channel("忙", url)}), skipped);
+  EXPECT_EQ(server_.Hits("/busy"), 1);
+
+  now_ += 301;
+  server_.Serve("/busy", Feed({"http://x/1"}));
+  EXPECT_EQ(Run({Channel("忙", url)}),
+            (Lines{"1125 0 0", "1128 0 1", "1126 " + url + " 1 1", "1127 0", "1125 0 1", "1129"}));
+  EXPECT_EQ(server_.Hits("/busy"), 2);
+  EXPECT_FALSE(FileExists(FetchStatePath(url)));  // nothing left to keep
+}
+
+TEST_F(RetryAfterTest, WithoutAUsableRetryAfterTheAnswerIsAFailureOfItsStatus) {
   for (const char* retryAfter : {"", "soon", "0", "Tue, 31 Dec 2024 23:00:00 GMT"}) {
     HttpTestServer::Response busy;
     busy.status = 503;
     busy.body = "<html>busy</html>";
     if (*retryAfter) busy.headers = {{"Retry-After", retryAfter}};
     server_.Serve("/busy", busy);
-    EXPECT_EQ(
-        Run({Channel("忙", server_.Url("/busy"))}),
-        (Lines{"1125 0 0", "1132 更新频道\"忙\"失败！不是有效RSS文件格式。", "1125 0 1", "1129"}))
+    EXPECT_EQ(Run({Channel("忙", server_.Url("/busy"))}),
+              (Lines{"1125 0 0", "1132 更新频道\"忙\"失败！服务器返回 503（服务暂时不可用）。",
+                     "1125 0 1", "1129"}))
         << retryAfter;
   }
 }

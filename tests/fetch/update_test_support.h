@@ -69,6 +69,10 @@ class RecordingFrame : public FrameMessageSink {
         return line + " " + std::to_string(m.wParam);
       case WM_UPDATE_ERROR:
         return line + " " + AnsiToUtf8(*m.text);
+      case WM_CHANNEL_MOVED:
+        return line + " " + std::to_string(m.wParam) + " " + AnsiToUtf8(*m.text);
+      case WM_CHANNEL_GONE:
+        return line + " " + std::to_string(m.wParam) + " " + std::to_string(m.lParam);
       default:
         return line;
     }

@@ -98,12 +98,12 @@ TEST_F(UpdateWorkerTest, FailuresAreReportedAndTheWorkerGoesOn) {
   Run({Channel("断网", offline), Channel("网页", server_.Url("/page")), Channel("好", good)});
   EXPECT_EQ(frame_.Lines(),
             (Lines{"1125 0 0", "1132 更新频道\"断网\"失败！请查看网络连接稍后再试。", "1125 0 1",
-                   "1125 1 0", "1132 更新频道\"网页\"失败！不是有效RSS文件格式。", "1125 1 1",
-                   "1125 2 0", "1126 " + good + " 1 1", "1127 2", "1125 2 1", "1129"}));
+                   "1125 1 0", "1132 更新频道\"网页\"失败！服务器返回 404（找不到该频道）。",
+                   "1125 1 1", "1125 2 0", "1126 " + good + " 1 1", "1127 2", "1125 2 1", "1129"}));
   EXPECT_EQ(StoredDoc(offline).GetItem(0).m_strLink, "http://kept/1");  // untouched
 }
 
-// A server that answers with nothing (an empty 404 or 200) has no feed: the failure is shown and
+// A server that answers with nothing (an empty 200, or a 404) has no feed: the failure is shown and
 // the stored items stay as they are; nothing is written for a channel that had no file.
 TEST_F(UpdateWorkerTest, EmptyAnswerIsAFailure) {
   HttpTestServer::Response empty;
@@ -117,8 +117,8 @@ TEST_F(UpdateWorkerTest, EmptyAnswerIsAFailure) {
   Run({Channel("空", server_.Url("/empty404")), Channel("旧", stored)});
   EXPECT_EQ(
       frame_.Lines(),
-      (Lines{"1125 0 0", "1132 更新频道\"空\"失败！不是有效RSS文件格式。", "1125 0 1", "1125 1 0",
-             "1132 更新频道\"旧\"失败！不是有效RSS文件格式。", "1125 1 1", "1129"}));
+      (Lines{"1125 0 0", "1132 更新频道\"空\"失败！服务器返回 404（找不到该频道）。", "1125 0 1",
+             "1125 1 0", "1132 更新频道\"旧\"失败！不是有效RSS文件格式。", "1125 1 1", "1129"}));
   EXPECT_FALSE(FileExists(DataFilePath(server_.Url("/empty404"))));
   EXPECT_EQ(StoredDoc(stored).GetItem(0).m_strLink, "http://kept/1");
   EXPECT_EQ(server_.Hits("/empty404"), 1);

@@ -22,11 +22,22 @@ TEST(ChannelLabel, PutsTheUnreadCountFirst) {
   EXPECT_EQ(ChannelLabel(entry), Utf8ToAnsi("新闻(3/25)", true));
   entry.strName = "100%s";  // a name is text, not a pattern
   EXPECT_EQ(ChannelLabel(entry), "100%s(3/25)");
-  entry.strName = Utf8ToAnsi("新闻", true);
-  entry.nSyncFeedId = 12;
-  EXPECT_EQ(ChannelLabel(entry), Utf8ToAnsi("新闻(3/25)", true));
-  entry.nSyncFeedId = -12;  // the server lost its feed
-  EXPECT_EQ(ChannelLabel(entry), Utf8ToAnsi("新闻（已不在服务器上）(3/25)", true));
+}
+
+// One mark after the counts for every way a channel goes: its feed's server (410, a month of
+// failures) or the sync account's server losing its feed.
+TEST(ChannelNodeLabel, MarksEveryGoneChannelAlike) {
+  for (const int gone : {kChannelLive, kGoneByServer, kGoneAfterFailures, kGoneFromSyncServer}) {
+    ChannelEntry entry;
+    entry.strName = Utf8ToAnsi("新闻", true);
+    entry.nUnReadNewsNum = 3;
+    entry.nAllNewsNum = 25;
+    entry.nGone = gone;
+    EXPECT_EQ(ChannelLabel(entry), Utf8ToAnsi("新闻(3/25)", true));
+    EXPECT_EQ(ChannelNodeLabel(entry),
+              Utf8ToAnsi(gone == kChannelLive ? "新闻(3/25)" : "新闻(3/25)（已失效）", true))
+        << gone;
+  }
 }
 
 TEST(UpdateChannelCounts, RelabelsEveryLiveChannelOfTheAddress) {

@@ -63,6 +63,24 @@ TEST(DiffChannelTrees, FindsWhatTheOtherProgramAddedRemovedAndChanged) {
   EXPECT_TRUE(DiffChannelTrees(before, before).empty());
 }
 
+// A user given or a channel marked gone by the other program is a change the reader takes in;
+// a moved address is the channel removed and the moved one added.
+TEST(DiffChannelTrees, UserGoneMarkAndAddressAreChangesToo) {
+  const ChannelTree before = Tree();
+  ChannelTree after = Tree();
+  after.entries[3].strUser = "alice";
+  after.entries[2].nGone = kGoneByServer;
+  after.entries[0].strLink = "https://h/news";
+  const ChannelTreeChanges changes = DiffChannelTrees(before, after);
+  ASSERT_EQ(changes.changedChannels.size(), 2u);
+  EXPECT_EQ(changes.changedChannels[0].entry.nGone, kGoneByServer);
+  EXPECT_EQ(changes.changedChannels[0].occurrence, 1);
+  EXPECT_EQ(changes.changedChannels[1].entry.strUser, "alice");
+  ASSERT_EQ(changes.addedChannels.size(), 1u);
+  EXPECT_EQ(changes.addedChannels[0].entry.strLink, "https://h/news");
+  EXPECT_EQ(changes.removedLinks, std::vector<std::string>{"http://h/news"});
+}
+
 class ChannelTreeFileTest : public ::testing::Test {
  protected:
   std::string Path() const { return dir_.File("config.xml"); }

@@ -113,7 +113,8 @@ TEST_F(ChannelTreeTest, EncodingChoiceIsWrittenLastAndOnlyWhenChosen) {
 }
 
 // A synced channel carries its server feed id (negative once the server lost the feed); a
-// channel of this reader only is written without the element, as before.
+// channel of this reader only is written without the element, as before. A lost feed written
+// with its negative id alone (before <gone> knew it) reads as gone.
 TEST_F(ChannelTreeTest, SyncFeedIdIsWrittenOnlyForSyncedChannels) {
   ChannelTree tree;
   for (const int id : {12, -7, 0}) {
@@ -127,10 +128,41 @@ TEST_F(ChannelTreeTest, SyncFeedIdIsWrittenOnlyForSyncedChannels) {
   EXPECT_EQ(back.entries[0].nSyncFeedId, 12);
   EXPECT_EQ(back.entries[1].nSyncFeedId, -7);
   EXPECT_EQ(back.entries[2].nSyncFeedId, 0);
+  EXPECT_EQ(back.entries[0].nGone, kChannelLive);
+  EXPECT_EQ(back.entries[1].nGone, kGoneFromSyncServer);
+  EXPECT_EQ(back.entries[2].nGone, kChannelLive);
   const std::string written = ReadFileBytes(Path());
   EXPECT_NE(written.find("<syncFeedId>12</syncFeedId>"), std::string::npos) << written;
   EXPECT_NE(written.find("<syncFeedId>-7</syncFeedId>"), std::string::npos) << written;
   EXPECT_EQ(written.find("<syncFeedId>0"), std::string::npos) << written;
+}
+
+// A feed behind a password keeps its user (never the password), a gone feed its mark; other
+// channels are written as before.
+TEST_F(ChannelTreeTest, UserAndGoneMarkAreWrittenOnlyWhenThere) {
+  ChannelTree tree;
+  ChannelEntry behind;
+  behind.strLink = "http://a/auth.xml";
+  behind.strUser = Utf8ToAnsi("张三", true);
+  tree.AddChannel(behind);
+  ChannelEntry gone;
+  gone.strLink = "http://a/gone.xml";
+  gone.nGone = kGoneAfterFailures;
+  tree.AddChannel(gone);
+  ChannelEntry plain;
+  plain.strLink = "http://a/plain.xml";
+  tree.AddChannel(plain);
+  const ChannelTree back = RoundTrip(tree);
+  ASSERT_EQ(back.entries.size(), 3u);
+  EXPECT_EQ(back.entries[0].strUser, behind.strUser);
+  EXPECT_EQ(back.entries[1].nGone, kGoneAfterFailures);
+  EXPECT_EQ(back.entries[2].strUser, "");
+  EXPECT_EQ(back.entries[2].nGone, kChannelLive);
+  const std::string written = ReadFileBytes(Path());
+  EXPECT_NE(written.find("<user>张三</user>"), std::string::npos) << written;
+  EXPECT_NE(written.find("<gone>2</gone>"), std::string::npos) << written;
+  EXPECT_EQ(written.find("<user>"), written.rfind("<user>")) << written;
+  EXPECT_EQ(written.find("<gone>"), written.rfind("<gone>")) << written;
 }
 
 TEST_F(ChannelTreeTest, NestedGroupsAndTopLevelChannelsKeepTheirPlaces) {

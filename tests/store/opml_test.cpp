@@ -190,6 +190,37 @@ TEST(Opml, AnotherReadersSearchFoldersAreSkippedAndCounted) {
                                 "  Liferea Blog <https://lzone.de/liferea/blog/feed.xml> 60/500"}));
 }
 
+// Addresses are taken as users write them; other schemes are no feeds, skipped and counted.
+TEST(Opml, AddressesAsWrittenAreMadeHttpAndOtherSchemesSkipped) {
+  ChannelTree tree;
+  const OpmlImportResult result =
+      ImportOpml(Fixture("opml_addresses_as_written.opml"), tree, 60, 500);
+  ASSERT_EQ(result.error, "");
+  EXPECT_EQ(result.schemesSkipped, 3);
+  EXPECT_EQ(result.duplicatesSkipped, 1);
+  EXPECT_EQ(Describe(tree), (std::vector<std::string>{
+                                "[写法]",
+                                "  大写 <http://example.com/Upper.xml> 60/500",
+                                "  feed 协议 <http://example.com/feed.xml> 60/500",
+                                "  feed 前缀 <https://example.com/secure.xml> 60/500",
+                                "  空白 <http://example.com/blanks.xml> 60/500",
+                                "  无协议 <http://example.com/bare.xml> 60/500",
+                                // Its credentials are the caller's to move out; its name has none.
+                                "  http://example.com/auth.xml "
+                                "<http://alice:s3cret@example.com/auth.xml> 60/500",
+                                "  重复 <http://example.com/upper.xml> 60/500",
+                            }));
+}
+
+TEST(Opml, AnExportNeverCarriesCredentials) {
+  ChannelTree tree;
+  tree.AddChannel(Entry("密", "http://alice:s3cret@example.com/auth.xml"));
+  const std::string opml = ExportOpml(tree);
+  EXPECT_NE(opml.find("xmlUrl=\"http://example.com/auth.xml\""), std::string::npos) << opml;
+  EXPECT_EQ(opml.find("s3cret"), std::string::npos) << opml;
+  EXPECT_EQ(opml.find("alice"), std::string::npos) << opml;
+}
+
 // The export names each channel's web page, as the feed gave it, when its data file has one.
 TEST(Opml, ExportKeepsTheChannelsWebPage) {
   TempDir home;

@@ -45,10 +45,22 @@ const char* Reason(int status) {
       return "Moved Permanently";
     case 302:
       return "Found";
+    case 303:
+      return "See Other";
     case 304:
       return "Not Modified";
+    case 307:
+      return "Temporary Redirect";
+    case 308:
+      return "Permanent Redirect";
+    case 401:
+      return "Unauthorized";
+    case 403:
+      return "Forbidden";
     case 404:
       return "Not Found";
+    case 410:
+      return "Gone";
     case 429:
       return "Too Many Requests";
     case 500:
@@ -120,6 +132,11 @@ void HttpTestServer::Serve(const std::string& path, Response response) {
 }
 
 void HttpTestServer::Serve(const std::string& path, Generator generator) {
+  Serve(path, RequestGenerator(
+                  [generator = std::move(generator)](const std::string&) { return generator(); }));
+}
+
+void HttpTestServer::Serve(const std::string& path, RequestGenerator generator) {
   std::lock_guard<std::mutex> lock(mutex_);
   routes_[path] = std::move(generator);
 }
@@ -197,7 +214,7 @@ void HttpTestServer::HandleConnection(int fd) {
   std::string path = line.substr(first + 1, second - first - 1);
   path = path.substr(0, path.find('?'));
 
-  Generator generator;
+  RequestGenerator generator;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     ++hits_[path];
@@ -207,7 +224,7 @@ void HttpTestServer::HandleConnection(int fd) {
   }
   Response response;
   if (generator) {
-    response = generator();
+    response = generator(request.substr(lineEnd + 2));
   } else {
     response.status = 404;
     response.body = "no such path";

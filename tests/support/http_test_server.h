@@ -37,6 +37,8 @@ class HttpTestServer {
     std::string lastModified;
   };
   using Generator = std::function<Response()>;
+  // Given the request's header block (after its request line).
+  using RequestGenerator = std::function<Response(const std::string& requestHeaders)>;
 
   HttpTestServer();
   ~HttpTestServer();
@@ -47,6 +49,7 @@ class HttpTestServer {
   // generator returns at each request.
   void Serve(const std::string& path, Response response);
   void Serve(const std::string& path, Generator generator);
+  void Serve(const std::string& path, RequestGenerator generator);
 
   std::string Url(const std::string& path) const;
   int Port() const { return port_; }
@@ -71,7 +74,7 @@ class HttpTestServer {
   std::thread acceptThread_;
 
   mutable std::mutex mutex_;
-  std::map<std::string, Generator> routes_;
+  std::map<std::string, RequestGenerator> routes_;
   std::map<std::string, int> hits_;
   std::map<std::string, int> notModified_;
   int answering_ = 0;

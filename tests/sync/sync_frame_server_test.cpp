@@ -29,6 +29,7 @@
 #include "platform/qt_text.h"
 #include "platform/state_folder_profile.h"
 #include "secrets/file_secret_store.h"
+#include "shell/feed_password_book.h"
 #include "shell/main_frame.h"
 #include "store/app_settings.h"
 #include "store/channel_tree.h"
@@ -94,7 +95,7 @@ class SyncFrameTest : public ::testing::Test {
 
   void Create() {
     frame_ = std::make_unique<CMainFrame>(settings_, profile_, messages_);
-    frame_->SetSecretStoreOpener(
+    frame_->Passwords().SetStoreFactory(
         [] { return std::make_unique<FileSecretStore>(FileSecretStore::DefaultPath()); });
     frame_->LoadFrameState();
     ASSERT_TRUE(frame_->Create());
@@ -299,7 +300,8 @@ TEST_F(SyncFrameTest, TheTreeChangesHereAndThereMeet) {
   EXPECT_TRUE(FeedIdThere(dropped).empty());
   EXPECT_EQ(Label(kept).toStdString(), "留下来(2/2)");
   EXPECT_EQ(GroupOf(kept).toStdString(), "新闻");
-  EXPECT_EQ(Label(lost).toStdString(), "丢（已不在服务器上）(2/2)");
+  EXPECT_EQ(Label(lost).toStdString(), "丢(2/2)（已失效）");  // one mark for every gone channel
+  EXPECT_TRUE(Tree()->IsGoneChannel(Tree()->NodeOf(Record(lost))));
   CRssDoc doc;
   EXPECT_EQ(doc.ReadDataFile(DataFilePath(Cp(added))), "");
   EXPECT_EQ(doc.GetItemCount(), 3);  // no item twice

@@ -470,22 +470,36 @@ TEST_F(SyncServerTest, ChannelAddedIntoTheAccountsGroupIsSubscribedThere) {
 }
 
 // The account removed: its channels are local ones, whose next update from their own
-// addresses finds the items it has (by their links) instead of taking each one again.
+// addresses finds the items it has (by their links) instead of taking each one again; one the
+// server had lost is no longer marked gone.
 TEST_F(SyncServerTest, ChannelsOfARemovedAccountUpdateFromTheirFeedsWithoutDoubles) {
   const std::string url = ttrss::PutFeed(
       "kept.xml", ttrss::RssFeed("留下", {{"一", "http://198.51.100.2/kept/1", "", "", ""},
                                           {"二", "http://198.51.100.2/kept/2", "", "", ""}}));
-  Phone(user_).Subscribe(url);
+  const std::string lost = ttrss::PutFeed(
+      "lostfeed.xml", ttrss::RssFeed("丢了", {{"三", "http://198.51.100.2/lost/3", "", "", ""}}));
+  Phone phone(user_);
+  phone.Subscribe(url);
+  const int lostId = phone.Subscribe(lost);
   ttrss::Update(user_);
   SetAccount();
   Sync();
-  ASSERT_EQ(Cli({"mark-read", "0"}).code, 0);
+  phone.Call({{"op", "unsubscribeFeed"}, {"feed_id", lostId}});
+  Sync();
+  for (const ChannelEntry& e : Tree().entries)
+    EXPECT_EQ(e.nGone, e.strLink == lost ? kGoneFromSyncServer : kChannelLive) << e.strLink;
+  ASSERT_EQ(Cli({"mark-read", std::to_string(FileIndex(Tree(), url))}).code, 0);
   ASSERT_EQ(Cli({"account", "remove"}).code, 0);
+  for (const ChannelEntry& e : Tree().entries) {
+    EXPECT_EQ(e.nSyncFeedId, 0) << e.strLink;
+    EXPECT_EQ(e.nGone, kChannelLive) << e.strLink;
+  }
   const CliRun update = Cli({"update"});
   ASSERT_EQ(update.code, 0) << update.out << update.err;
   const CRssDoc doc = Stored(url);
   EXPECT_EQ(doc.GetItemCount(), 2);
   EXPECT_EQ(doc.GetUnreadCount(), 0);
+  EXPECT_EQ(Stored(lost).GetItemCount(), 1);
 }
 
 }  // namespace

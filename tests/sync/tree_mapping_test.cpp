@@ -79,6 +79,9 @@ TEST(TreeMapping, ChangesThereAreFollowedAndChangesHereStay) {
   Sync(tree, after, before);
   EXPECT_EQ(Shape(tree.roots, tree.entries),
             "[同步：h]{[技术]{甲二#10} 我的乙#11 戊#-14 [新]{庚#16} 丙#12 己#15} [自己的]{丁#13}");
+  // The lost feed's channel carries the one gone mark every gone channel does.
+  for (const ChannelEntry& e : tree.entries)
+    EXPECT_EQ(e.nGone, e.nSyncFeedId < 0 ? kGoneFromSyncServer : kChannelLive) << e.nSyncFeedId;
   // The gone feed is not brought back, and a second sync changes nothing.
   Sync(tree, after, after);
   EXPECT_EQ(Shape(tree.roots, tree.entries),

@@ -17,6 +17,7 @@
 #include <QMainWindow>
 #include <QSignalSpy>
 #include <QToolBar>
+#include <QToolButton>
 #include <QWebEngineHistory>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
@@ -433,6 +434,15 @@ void HtmlFrameTest::toolbarShowsHotAndGreyPictures() {
     }
   QVERIFY(opaque > 0);
   QVERIFY(hot != normal);
+
+  // The address button is labelled "地址:" beside its picture, not cut to a picture's width.
+  frame.show();
+  auto* address =
+      qobject_cast<QToolButton*>(toolBar->widgetForAction(frame.Action(browser_cmd::kAddress)));
+  QVERIFY(address);
+  QCOMPARE(address->text(), QStringLiteral("地址:"));
+  QCOMPARE(address->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+  QVERIFY(address->width() >= 16 + address->fontMetrics().horizontalAdvance(address->text()));
 }
 
 void HtmlFrameTest::backAndForwardFollowTheHistory() {

@@ -1,5 +1,6 @@
 #include "views/tree_view_ex.h"
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "store/data_file_name.h"
 #include "store/rss_doc.h"
 #include "support/env_guard.h"
+#include "views/channel_tree_delegate.h"
 
 namespace {
 
@@ -172,6 +174,36 @@ class TreeViewExTest : public QObject {
     QCOMPARE(f.view->m_entries.back().strName, Cp("live\u202Egpj.exe"));  // stored as it came
   }
 
+  // A channel's label too long for the tree keeps its counts and shortens its name instead.
+  void longLabelsKeepTheirCounts() {
+    const QFontMetrics metrics(QApplication::font());
+    const QString name = QStringLiteral("数字生活 desktop 频道的一个很长很长的名字");
+    const QString label = name + QStringLiteral("(12/345)");
+    const int whole = metrics.horizontalAdvance(label);
+    const int counts = metrics.horizontalAdvance(QStringLiteral("(12/345)"));
+    struct Case {
+      const char* what;
+      QString text;
+      int width;
+      QString starts;
+      QString ends;
+    };
+    const Case cases[] = {
+        {"fits", label, whole, label, label},
+        {"channel too long", label, whole / 2, name.left(1), QStringLiteral("…(12/345)")},
+        {"group too long", name, metrics.horizontalAdvance(name) / 2, name.left(1),
+         QStringLiteral("…")},
+        {"no room beside the counts", label, counts, QString(), QStringLiteral("…")},
+        {"gone channel too long", label + QStringLiteral("（已失效）"), whole / 2, name.left(1),
+         QStringLiteral("…(12/345)（已失效）")},
+    };
+    for (const Case& c : cases) {
+      const QString shown = ChannelTreeDelegate::ElideKeepingCounts(c.text, metrics, c.width);
+      QVERIFY2(shown.startsWith(c.starts) && shown.endsWith(c.ends), c.what);
+      QVERIFY2(metrics.horizontalAdvance(shown) <= c.width, c.what);
+    }
+  }
+
   void insertsNodesWithValuesImagesAndLabels();
   void clickTogglesGroups_data();
   void clickTogglesGroups();
@@ -192,6 +224,7 @@ class TreeViewExTest : public QObject {
   void dragWithTheMouse();
   void selectionColours_data();
   void selectionColours();
+  void aGoneChannelIsGreyed();
 };
 
 void TreeViewExTest::insertsNodesWithValuesImagesAndLabels() {
@@ -741,6 +774,31 @@ void TreeViewExTest::selectionColours() {
   QCOMPARE(QColor(again.pixel(channel.right() - 3, channel.center().y())), background);
   QCOMPARE(QColor(again.pixel(channel.left() - 4, channel.center().y())),
            f.view->palette().color(QPalette::Base));
+}
+
+// A gone channel's label is grey (its mark may be cut off in a narrow tree); a live one's is not.
+void TreeViewExTest::aGoneChannelIsGreyed() {
+  Fixture f;
+  QVERIFY(f.Show());
+  const int goneIndex = CTreeViewEx::ItemValue(f.loose);
+  f.view->m_entries[static_cast<size_t>(goneIndex)].nGone = kGoneByServer;
+  f.view->RelabelChannel(goneIndex);
+  QCOMPARE(f.view->IsGoneChannel(f.loose), true);
+  QCOMPARE(f.view->IsGoneChannel(f.news), false);
+  f.news->setExpanded(true);
+  f.view->setCurrentItem(f.tech);
+  const QImage shot = f.view->viewport()->grab().toImage();
+  // The darkest pixel of a row's text: black ink for a live channel, grey for a gone one.
+  const auto darkest = [&](const QTreeWidgetItem* item) {
+    const QRect row = f.view->visualItemRect(item);
+    int least = 255;
+    for (int y = row.top(); y <= row.bottom(); ++y)
+      for (int x = row.left() + CTreeViewEx::kImageSize + 4; x <= row.right(); ++x)
+        least = std::min(least, QColor(shot.pixel(x, y)).lightness());
+    return least;
+  };
+  QVERIFY(darkest(f.loose) > 100);
+  QVERIFY(darkest(f.headlines) < 60);
 }
 
 QTEST_MAIN(TreeViewExTest)
