@@ -30,6 +30,7 @@
 #include "platform/paths.h"
 #include "store/channel_tree.h"
 #include "store/data_file_name.h"
+#include "store/item_identity.h"
 #include "store/rss_doc.h"
 #include "sync/sync_account.h"
 #include "sync/sync_engine.h"
@@ -112,8 +113,11 @@ bool SetUp(const std::vector<std::filesystem::path>& feeds, const std::string& f
     std::unique_ptr<TtRssService> service = TtRssService::Open(account, secrets);
     for (const auto& feed : feeds) {
       int id = 0;
-      const std::string error = service->Subscribe(
-          Env("GP_TTRSS_FEEDS_URL") + account.user + "/" + feed.filename().string(), 0, id);
+      std::string refusal;
+      std::string error = service->Subscribe(
+          Env("GP_TTRSS_FEEDS_URL") + account.user + "/" + feed.filename().string(), 0, id,
+          refusal);
+      if (error.empty()) error = refusal;
       if (!error.empty()) std::fprintf(stderr, "subscribe: %s\n", AnsiToUtf8(error).c_str());
     }
   }
@@ -177,7 +181,7 @@ int main(int argc, char** argv) {
     std::vector<std::pair<std::string, bool>> flags;
     for (RssItem& item : doc.m_items) {
       if (marked >= 1000) break;
-      flags.emplace_back(item.m_strLink, true);
+      flags.emplace_back(ItemKey(item), true);
       ++marked;
     }
     marks.emplace_back(entry, std::move(flags));

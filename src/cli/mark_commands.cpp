@@ -10,6 +10,8 @@
 #include "platform/code_page.h"
 #include "platform/text.h"
 #include "store/read_flag_save.h"
+#include "sync/sync_journal.h"
+#include "sync/synced_read_flag_recorder.h"
 
 namespace {
 
@@ -37,14 +39,21 @@ bool TakeIndexes(const std::vector<std::string>& words, const ChannelTree& tree,
 }
 
 // Changes each channel with `mark`, prints its row as `list` does, and writes the counts.
+// Flags of the sync account's channels reach its journal before their data files (the store's
+// observer); `wholeChannel` (mark-read) tells the server to mark each feed read too.
 template <typename Mark>
-int MarkChannels(ChannelTree& tree, const std::vector<int>& channels, Mark mark) {
+int MarkChannels(ChannelTree& tree, const std::vector<int>& channels, bool wholeChannel,
+                 Mark mark) {
+  SyncedReadFlagRecorder recorder;
+  recorder.SetChannels(tree.entries);
+  recorder.Install();
   ChannelCounts counts;
   bool failed = false;
   for (int index : channels) {
     ChannelEntry& entry = tree.entries[static_cast<size_t>(index)];
     CRssDoc stored;
-    const std::string error = mark(entry.strLink, stored);
+    std::string error = mark(entry.strLink, stored);
+    if (error.empty() && wholeChannel) error = RecordSyncedChannelRead(entry);
     if (!error.empty()) {
       std::cerr << AnsiToUtf8(entry.strName) << ": " << AnsiToUtf8(error) << "\n";
       failed = true;
@@ -89,7 +98,7 @@ int CmdMarkRead(CliArgs& args) {
   } else if (!TakeIndexes(args.Rest(), tree, channels)) {
     return 2;
   }
-  return MarkChannels(tree, channels, [](const std::string& url, CRssDoc& stored) {
+  return MarkChannels(tree, channels, true, [](const std::string& url, CRssDoc& stored) {
     return MarkStoredChannelRead(url, nullptr, &stored);
   });
 }
@@ -108,7 +117,7 @@ int CmdMarkUnread(CliArgs& args) {
   std::vector<std::string> wanted;
   for (const std::string& link : links)
     wanted.push_back(Utf8ToAnsi(link, true));
-  return MarkChannels(tree, channels, [&wanted](const std::string& url, CRssDoc& stored) {
+  return MarkChannels(tree, channels, false, [&wanted](const std::string& url, CRssDoc& stored) {
     if (!wanted.empty()) return MarkStoredLinks(url, wanted, 0, nullptr, &stored);
     return MarkStoredChannel(url, 0, nullptr, &stored);
   });

@@ -3,6 +3,7 @@
 #include <iostream>
 #include <memory>
 
+#include "cli/folder_profile.h"
 #include "cli/ini_profile.h"
 #include "cli/secret_access.h"
 #include "cli/state_folder.h"
@@ -18,6 +19,26 @@
 #include "store/feed_address.h"
 #include "store/opml.h"
 #include "store/store_texts.h"
+#include "sync/sync_subscription.h"
+
+namespace {
+
+// Every channel record from `first` on, with the group names above it.
+void NewChannelPaths(const std::vector<ChannelTreeNode>& nodes, size_t first,
+                     std::vector<std::string>& path,
+                     std::vector<std::pair<int, std::vector<std::string>>>& out) {
+  for (const ChannelTreeNode& node : nodes) {
+    if (node.isGroup) {
+      path.push_back(node.name);
+      NewChannelPaths(node.children, first, path, out);
+      path.pop_back();
+    } else if (node.entry >= 0 && static_cast<size_t>(node.entry) >= first) {
+      out.emplace_back(node.entry, path);
+    }
+  }
+}
+
+}  // namespace
 
 int CmdImportOpml(CliArgs& args) {
   if (args.Rest().size() != 1) {
@@ -36,6 +57,7 @@ int CmdImportOpml(CliArgs& args) {
 
   ChannelTree tree;
   if (!ReadTreeForCommand(tree)) return 1;
+  const size_t before = tree.entries.size();
   const OpmlImportResult result =
       ImportOpmlFile(args.Rest()[0], tree, settings.m_nTTU, settings.m_nMaxSave);
   if (!result.error.empty()) {
@@ -57,6 +79,19 @@ int CmdImportOpml(CliArgs& args) {
     TellSecretFallbackOnce(*store);
   }
   if (!SaveTreeForCommand(tree)) return 1;
+  // Those imported into the sync account's group: the server subscribes at the next sync.
+  const SyncAccount account = LoadFolderSyncAccount();
+  std::vector<std::string> path;
+  std::vector<std::pair<int, std::vector<std::string>>> added;
+  NewChannelPaths(tree.roots, before, path, added);
+  for (const auto& [entry, groups] : added) {
+    const std::string error =
+        RecordSubscriptionInto(account, groups, tree.entries[static_cast<size_t>(entry)].strLink);
+    if (!error.empty()) {
+      std::cerr << AnsiToUtf8(error) << "\n";
+      return 1;
+    }
+  }
   std::cout << "导入频道 " << result.channelsAdded << " 个，跳过重复 " << result.duplicatesSkipped
             << " 个，新建频道组 " << result.groupsAdded << " 个";
   if (result.foldersSkipped > 0) std::cout << "，跳过搜索文件夹 " << result.foldersSkipped << " 个";

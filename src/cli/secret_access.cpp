@@ -4,8 +4,8 @@
 
 #include <QCoreApplication>
 
+#include "cli/folder_profile.h"
 #include "platform/code_page.h"
-#include "platform/qt_profile.h"
 #include "secrets/file_secret_store.h"
 #include "secrets/open_secret_store.h"
 
@@ -29,8 +29,8 @@ std::unique_ptr<SecretStore> OpenCliSecretStore() {
 
 void TellSecretFallbackOnce(const SecretStore& store) {
   if (!store.IsFallback()) return;
-  QtProfile profile;
-  if (TakeSecretFallbackNotice(profile))
+  FolderProfile profile;  // the notice is the state folder's, as the reader's is
+  if (TakeSecretFallbackNotice(profile.get()))
     std::cerr << AnsiToUtf8(SecretFallbackNotice(FileSecretStore::DefaultPath())) << "\n";
 }
 

@@ -7,6 +7,7 @@
 
 #include <strings.h>
 
+#include "cli/folder_profile.h"
 #include "cli/group_arg.h"
 #include "cli/secret_access.h"
 #include "cli/state_folder.h"
@@ -28,6 +29,8 @@
 #include "store/rss_doc.h"
 #include "store/store_texts.h"
 #include "sync/sync_journal.h"
+#include "sync/sync_subscription.h"
+#include "sync/tree_mapping.h"
 
 namespace {
 
@@ -105,6 +108,19 @@ int FileOrderIndex(const std::vector<ChannelTreeNode>& nodes, int entry, int& co
     if (index >= 0) return index;
   }
   return -1;
+}
+
+// The names from the top level down to `target` (a group node); false when it is not below
+// `nodes`.
+bool PathOfGroup(const std::vector<ChannelTreeNode>& nodes, const ChannelTreeNode* target,
+                 std::vector<std::string>& path) {
+  for (const ChannelTreeNode& node : nodes) {
+    if (!node.isGroup) continue;
+    path.push_back(node.name);
+    if (&node == target || PathOfGroup(node.children, target, path)) return true;
+    path.pop_back();
+  }
+  return false;
 }
 
 bool TakeNumber(CliArgs& args, const char* option, int& value, bool& ok) {
@@ -266,6 +282,26 @@ int CmdAdd(CliArgs& args) {
     TellSecretFallbackOnce(*store);
   }
 
+  // A bare name of several groups is refused; a group that is not there is made (with the
+  // groups of its path).
+  const std::string groupPath = group.empty() ? kDefaultGroup : group;
+  std::string ambiguous;
+  ChannelTreeNode* into = FindGroupArg(tree, groupPath, ambiguous);
+  if (!into && !FindGroupsByPath(tree.roots, FromArg(groupPath)).empty()) {
+    std::cerr << ambiguous << "\n";
+    return 1;
+  }
+  if (!into) into = MakeGroupPath(tree, FromArg(groupPath));
+  std::vector<std::string> intoPath;
+  PathOfGroup(tree.roots, into, intoPath);
+  const SyncAccount account = LoadFolderSyncAccount();
+  const bool synced = !account.empty() && InAccountGroup(intoPath, SyncGroupName(account));
+  // Into the account's group: the server's articles will name the items by its own guids, and
+  // until then they are named by their links, which the server's articles carry too.
+  if (synced)
+    for (RssItem& item : doc.m_items)
+      item.m_strGuid.clear();
+
   // The data file first: config.xml never names a channel whose file is not there yet.
   doc.SetMaxItems(limit);
   KeepUnreadableDataFile(DataFilePath(address));
@@ -282,21 +318,16 @@ int CmdAdd(CliArgs& args) {
   entry.nMaxNewsNum = limit;
   entry.strEncoding = encoding;
   entry.strUser = given.user;
-  // A bare name of several groups is refused; a group that is not there is made (with the
-  // groups of its path).
-  const std::string groupPath = group.empty() ? kDefaultGroup : group;
-  std::string ambiguous;
-  ChannelTreeNode* into = FindGroupArg(tree, groupPath, ambiguous);
-  if (!into && !FindGroupsByPath(tree.roots, FromArg(groupPath)).empty()) {
-    std::cerr << ambiguous << "\n";
-    return 1;
-  }
-  if (!into) into = MakeGroupPath(tree, FromArg(groupPath));
   into->open = true;
   const std::string groupName = into->name;
   const int added = static_cast<int>(tree.entries.size());
   tree.AddChannel(entry, into);
   if (!SaveTreeForCommand(tree)) return 1;
+  if (synced) {
+    const std::string journalError = RecordSubscriptionInto(account, intoPath, address);
+    if (!journalError.empty()) return Fail(journalError);
+    std::cerr << "下次同步（gleanpost-cli sync）时也在服务器上订阅。\n";
+  }
 
   int counted = 0;
   std::cout << FileOrderIndex(tree.roots, added, counted) << "\t"

@@ -5,13 +5,14 @@
 #include <memory>
 #include <string>
 
+#include "cli/folder_profile.h"
 #include "cli/ini_profile.h"
 #include "cli/secret_access.h"
 #include "cli/state_folder.h"
 #include "platform/code_page.h"
 #include "platform/paths.h"
-#include "platform/qt_profile.h"
 #include "platform/reader_lock.h"
+#include "platform/state_folder_profile.h"
 #include "secrets/file_secret_store.h"
 #include "store/app_settings.h"
 #include "store/channel_tree.h"
@@ -51,8 +52,8 @@ bool ForgetOldAccount() {
 }
 
 int AccountShow() {
-  QtProfile profile;
-  const SyncAccount account = LoadSyncAccount(profile);
+  FolderProfile profile;
+  const SyncAccount account = LoadSyncAccount(profile.get());
   if (account.empty()) {
     std::cout << "没有同步账户。\n";
     return 0;
@@ -99,8 +100,8 @@ int AccountSet(CliArgs& args) {
       (!ReadSecretLine(secrets.httpPassword) || secrets.httpPassword.empty()))
     return Fail(sync_texts::Cp("没有从标准输入的第二行读到HTTP认证的密码。"));
 
-  QtProfile profile;
-  const SyncAccount old = LoadSyncAccount(profile);
+  FolderProfile profile;
+  const SyncAccount old = LoadSyncAccount(profile.get());
   ReaderLock lock;
   const bool other = !old.empty() && !SameAccount(old, account);
   if (other && !LockStateFolder(lock)) return 1;
@@ -116,14 +117,14 @@ int AccountSet(CliArgs& args) {
     store->Remove(HttpPasswordKey(old));
   }
   if (other && !ForgetOldAccount()) return 1;
-  if (!SaveSyncAccount(profile, account)) return Fail(sync_texts::Cp("无法写入设置文件。"));
+  if (!SaveSyncAccount(profile.get(), account)) return Fail(sync_texts::Cp("无法写入设置文件。"));
   std::cout << "已设置同步账户 " << account.user << " @ " << account.serverUrl << "\n";
   return 0;
 }
 
 int AccountRemove() {
-  QtProfile profile;
-  const SyncAccount account = LoadSyncAccount(profile);
+  FolderProfile profile;
+  const SyncAccount account = LoadSyncAccount(profile.get());
   if (account.empty()) {
     std::cout << "没有同步账户。\n";
     return 0;
@@ -134,7 +135,7 @@ int AccountRemove() {
   const std::string error = RemoveSyncSecrets(*store, account);
   if (!error.empty()) return Fail(error);
   if (!ForgetOldAccount()) return 1;
-  RemoveSyncAccountFromProfile(profile);
+  RemoveSyncAccountFromProfile(profile.get());
   std::cout << "已删除同步账户；它的频道留作本地频道。\n";
   return 0;
 }
@@ -171,6 +172,10 @@ void PrintChange(const TreeChange& change, const ChannelTree& tree) {
     case TreeChange::kMarkGone:
       std::cout << "频道 " << name(change.entry) << " 已不在服务器上（保留它的条目）\n";
       break;
+    case TreeChange::kLinkChannel:
+      std::cout << "频道 " << name(change.entry) << " 已在服务器上订阅（服务器编号 "
+                << change.channel.nSyncFeedId << "）\n";
+      break;
   }
 }
 
@@ -187,8 +192,8 @@ int CmdAccount(CliArgs& args) {
 
 int CmdSync(CliArgs& args) {
   if (!args.Rest().empty()) return Usage("sync");
-  QtProfile profile;
-  const SyncAccount account = LoadSyncAccount(profile);
+  FolderProfile profile;
+  const SyncAccount account = LoadSyncAccount(profile.get());
   if (account.empty()) {
     std::cerr << "没有同步账户；请先运行 gleanpost-cli account set URL USER。\n";
     return 1;
@@ -200,11 +205,12 @@ int CmdSync(CliArgs& args) {
   std::string error = ReadSyncSecrets(*OpenStore(), account, secrets);
   if (!error.empty()) return Fail(sync_texts::SyncFailed(host, error));
 
-  IniProfile settingsProfile(IniProfile::DefaultPath());
+  IniProfile settingsFile(IniProfile::DefaultPath());
+  StateFolderProfile settingsProfile(settingsFile, GetAppDir());
   AppSettings settings;
   settings.ReadSettings(settingsProfile);
   SyncOptions options;
-  options.account = account.user + "@" + account.serverUrl;
+  options.account = SyncStateKey(account);
   options.serverUrl = account.serverUrl;
   options.rootName = SyncGroupName(account);
   options.defaults.nTTU = settings.m_nTTU;
@@ -215,6 +221,8 @@ int CmdSync(CliArgs& args) {
   if (!ReadTreeForCommand(tree)) return 1;
   const std::unique_ptr<TtRssService> service = TtRssService::Open(account, secrets);
   const SyncOutcome outcome = RunSync(*service, tree, options);
+  for (const std::string& notice : outcome.notices)
+    std::cerr << AnsiToUtf8(notice) << "\n";
   if (!outcome.error.empty()) return Fail(sync_texts::SyncFailed(host, outcome.error));
 
   for (const TreeChange& change : outcome.changes)

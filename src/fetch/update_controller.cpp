@@ -47,6 +47,10 @@ std::unique_ptr<UpdateJob> UpdateController::MakeJob(const ChannelEntries& entri
   return job;
 }
 
+void UpdateController::AddPrelude(UpdateJob& job) {
+  if (m_preludeFactory) job.prelude = m_preludeFactory();
+}
+
 bool UpdateController::Start(UpdateSlot& slot, std::unique_ptr<UpdateJob> job, CRssDoc& curDoc) {
   // Read flags set by the user reach the data file before the worker reads it, without
   // dropping what another worker merged meanwhile. An empty document (no channel shown) is
@@ -60,6 +64,7 @@ bool UpdateController::StartAll(UpdateSlot& slot, const ChannelEntries& entries,
   m_bUpdating = 1;
   auto job = MakeJob(entries);
   MarkAllChannels(*job->pEntries);
+  AddPrelude(*job);
   return Start(slot, std::move(job), curDoc);
 }
 
@@ -73,6 +78,21 @@ bool UpdateController::OnUpdateChannel(const ChannelEntries& entries,
   m_bUpdating = 1;
   auto job = MakeJob(entries);
   MarkSelectedChannels(*job->pEntries, selection);
+  for (const ChannelEntry& entry : *job->pEntries) {
+    if (entry.bUpdate != 0 && entry.nSyncFeedId > 0) {
+      AddPrelude(*job);
+      break;
+    }
+  }
+  return Start(m_hUpdateThread, std::move(job), curDoc);
+}
+
+bool UpdateController::StartSync(const ChannelEntries& entries, CRssDoc& curDoc) {
+  if (m_hUpdateThread.Busy()) return false;
+  auto job = MakeJob(entries);
+  AddPrelude(*job);
+  if (!job->prelude) return false;
+  m_bUpdating = 1;
   return Start(m_hUpdateThread, std::move(job), curDoc);
 }
 
@@ -85,6 +105,7 @@ void UpdateController::OnTimer(int id, const ChannelEntries& entries, CRssDoc& c
   if (!m_hAutoUpdateThread.Busy()) {
     auto job = MakeJob(entries);
     MarkDueChannels(*job->pEntries, m_nTimerTicks);
+    AddPrelude(*job);
     Start(m_hAutoUpdateThread, std::move(job), curDoc);
   }
   ++m_nTimerTicks;

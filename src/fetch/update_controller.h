@@ -5,6 +5,7 @@
 // owns one controller and routes its commands and timer here; the marking rules are free
 // functions, testable on their own.
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -50,8 +51,17 @@ class UpdateController {
   // Timer `id`; timer 1 starts a worker for the due channels when the automatic slot is free,
   // and counts the tick either way.
   void OnTimer(int id, const ChannelEntries& entries, CRssDoc& curDoc);
+  // The sync alone (a subscription made here goes to the server now), in the command slot.
+  // False when the slot was busy or there is nothing to sync.
+  bool StartSync(const ChannelEntries& entries, CRssDoc& curDoc);
   // The handler of WM_UPDATE_FINISHED.
   void OnUpdateFinished() { m_bUpdating = 0; }
+
+  // Makes the step a job runs before its channels, the account's sync (null: no account). Asked
+  // for by 全部更新, the start-up update, every tick of the timer and StartSync, and by 更新 when
+  // the selection holds a channel of the sync's server. Called on the caller's thread.
+  using PreludeFactory = std::function<std::unique_ptr<UpdatePrelude>()>;
+  void SetPreludeFactory(PreludeFactory factory) { m_preludeFactory = std::move(factory); }
 
   // Whether 32776 and 32777 are enabled.
   bool CanUpdateAll() const { return !(m_bUpdating == 1 && m_hUpdateThread.Busy()); }
@@ -73,11 +83,13 @@ class UpdateController {
 
  private:
   std::unique_ptr<UpdateJob> MakeJob(const ChannelEntries& entries);
+  void AddPrelude(UpdateJob& job);
   bool Start(UpdateSlot& slot, std::unique_ptr<UpdateJob> job, CRssDoc& curDoc);
   bool StartAll(UpdateSlot& slot, const ChannelEntries& entries, CRssDoc& curDoc);
 
   FrameMessageSink& frame_;
   // Shared by both slots' workers: a server's pause holds for both.
   std::shared_ptr<FetchBackoff> backoff_ = std::make_shared<FetchBackoff>();
+  PreludeFactory m_preludeFactory;
   std::shared_ptr<FeedPasswordSource> passwords_;
 };

@@ -1,8 +1,8 @@
 #pragma once
 
-// What an update worker is given: where to report, and its own copy of the channel records
-// with the channels to fetch marked (bUpdate = 1). Index j of the copy is index j of the tree's
-// records. The worker owns the job.
+// What an update worker is given: where to report, its own copy of the channel records with the
+// channels to fetch marked (bUpdate = 1), and what it does before them. Index j of the copy is
+// index j of the tree's records. The worker owns the job.
 
 #include <atomic>
 #include <memory>
@@ -12,6 +12,16 @@
 #include "fetch/fetch_backoff.h"
 #include "fetch/frame_messages.h"
 #include "store/channel_entry.h"
+
+// Work a worker does before it fetches its channels: the sync of the account (sync/), which
+// brings the synced channels' items from the server and reports them to the frame with the
+// messages of a channel's update. The worker never fetches a channel of the server from its own
+// address (a record with a sync feed id).
+class UpdatePrelude {
+ public:
+  virtual ~UpdatePrelude() = default;
+  virtual void Run(FrameMessageSink& frame) = 0;
+};
 
 struct UpdateJob {
   FrameMessageSink* pFrame = nullptr;
@@ -23,6 +33,8 @@ struct UpdateJob {
   std::shared_ptr<FetchBackoff> backoff;
   // How many channels are fetched at once, at most 8; 1 fetches one channel at a time.
   size_t fetchAhead = 8;
+  // Runs first; may be null.
+  std::unique_ptr<UpdatePrelude> prelude;
   // The passwords of channels behind one; null: none is sent.
   std::shared_ptr<FeedPasswordSource> passwords;
   // Whether a channel whose server moved it for good (301/308) moves with it: its data file

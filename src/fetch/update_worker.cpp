@@ -286,11 +286,14 @@ void UpdateThreadProc(std::unique_ptr<UpdateJob> job) {
   std::shared_ptr<FetchBackoff> backoff = job->backoff;
   if (!backoff) backoff = std::make_shared<FetchBackoff>();
 
+  if (job->prelude) job->prelude->Run(frame);
+
   std::vector<size_t> marked;
   std::vector<FetchTask> tasks;
   for (size_t j = 0; j < entries.size(); ++j) {
     const ChannelEntry& entry = entries[j];
-    if (entry.bDeleted != 0 || entry.bUpdate == 0) continue;
+    // A channel of the sync's server comes from the server alone (one it lost stays as it was).
+    if (entry.bDeleted != 0 || entry.bUpdate == 0 || entry.nSyncFeedId != 0) continue;
     marked.push_back(j);
     tasks.push_back(FetchTask{entry.strLink, entry.strEncoding, entry.nMaxNewsNum, entry.strUser,
                               job->passwords.get()});

@@ -6,7 +6,9 @@
 //            1126 (document), 1127 (j), 1125 (j, 1)
 //   failure  1125 (j, 0), [1134 (j, gone)], 1132 (message), 1125 (j, 1)
 // and 1129 once after the last channel. Failures never stop the worker; a channel whose data
-// file could not be written is a failure, so nothing that was not saved is ever announced.
+// file could not be written is a failure, so nothing that was not saved is ever announced. The
+// job's prelude (the sync) runs before the first channel, and channels of the sync's server are
+// never fetched here.
 //
 // What the server says is obeyed: a failing status (404, 500 …) is a failure named in the
 // message, its body never taken for the feed; a 410 marks the channel gone (1134), and so does

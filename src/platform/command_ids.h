@@ -6,11 +6,12 @@
 namespace cmd {
 
 // Menu "新建(&N)"
-constexpr int kAddChannel = 32771;  // "添加频道(&C)\tF5"
-constexpr int kNewGroup = 32772;    // "新增频道组(&F)\tF6"
-constexpr int kAppExit = 57665;     // "退出(&X)"
-constexpr int kImportOpml = 33030;  // "导入OPML(&I)..."
-constexpr int kExportOpml = 33031;  // "导出OPML(&E)..."
+constexpr int kAddChannel = 32771;   // "添加频道(&C)\tF5"
+constexpr int kNewGroup = 32772;     // "新增频道组(&F)\tF6"
+constexpr int kAppExit = 57665;      // "退出(&X)"
+constexpr int kImportOpml = 33030;   // "导入OPML(&I)..."
+constexpr int kExportOpml = 33031;   // "导出OPML(&E)..."
+constexpr int kSyncAccount = 33032;  // "同步账户(&S)..."
 
 // Menu "查看(&V)" and the channel context menu
 constexpr int kDelete = 32773;             // "删除(&D)"

@@ -19,6 +19,8 @@ std::string FolderDigest(const std::string& dir) {
 
 // Stands for "no value" when a value is read with two different defaults.
 constexpr int kMissing = -2147483647 - 1;
+// The same for texts: no stored text holds a NUL.
+const std::string kMissingText(1, '\0');
 
 }  // namespace
 
@@ -26,12 +28,18 @@ std::string StateFolderSection(const std::string& stateDir, const std::string& s
   return "StateFolder-" + FolderDigest(stateDir) + "/" + section;
 }
 
+bool IsFolderOnlySection(const std::string& section) {
+  return section == "Sync" || section == "Secrets";
+}
+
 StateFolderProfile::StateFolderProfile(Profile& shared, const std::string& stateDir)
     : shared_(shared), stateDir_(stateDir) {}
 
 int StateFolderProfile::GetProfileInt(const std::string& section, const std::string& name,
                                       int defaultValue) {
-  int value = shared_.GetProfileInt(StateFolderSection(stateDir_, section), name, kMissing);
+  const std::string own = StateFolderSection(stateDir_, section);
+  if (IsFolderOnlySection(section)) return shared_.GetProfileInt(own, name, defaultValue);
+  int value = shared_.GetProfileInt(own, name, kMissing);
   if (value == kMissing) value = shared_.GetProfileInt(section, name, defaultValue);
   known_[section + "/" + name] = value;
   return value;
@@ -39,10 +47,35 @@ int StateFolderProfile::GetProfileInt(const std::string& section, const std::str
 
 bool StateFolderProfile::WriteProfileInt(const std::string& section, const std::string& name,
                                          int value) {
+  const std::string own = StateFolderSection(stateDir_, section);
+  if (IsFolderOnlySection(section)) return shared_.WriteProfileInt(own, name, value);
   const std::string key = section + "/" + name;
   const auto found = known_.find(key);
   if (found != known_.end() && found->second == value) return true;
-  if (!shared_.WriteProfileInt(StateFolderSection(stateDir_, section), name, value)) return false;
+  if (!shared_.WriteProfileInt(own, name, value)) return false;
   known_[key] = value;
+  return true;
+}
+
+std::string StateFolderProfile::GetProfileString(const std::string& section,
+                                                 const std::string& name,
+                                                 const std::string& defaultValue) {
+  const std::string own = StateFolderSection(stateDir_, section);
+  if (IsFolderOnlySection(section)) return shared_.GetProfileString(own, name, defaultValue);
+  std::string value = shared_.GetProfileString(own, name, kMissingText);
+  if (value == kMissingText) value = shared_.GetProfileString(section, name, defaultValue);
+  knownText_[section + "/" + name] = value;
+  return value;
+}
+
+bool StateFolderProfile::WriteProfileString(const std::string& section, const std::string& name,
+                                            const std::string& value) {
+  const std::string own = StateFolderSection(stateDir_, section);
+  if (IsFolderOnlySection(section)) return shared_.WriteProfileString(own, name, value);
+  const std::string key = section + "/" + name;
+  const auto found = knownText_.find(key);
+  if (found != knownText_.end() && found->second == value) return true;
+  if (!shared_.WriteProfileString(own, name, value)) return false;
+  knownText_[key] = value;
   return true;
 }

@@ -47,9 +47,11 @@ class FeedPasswordBook : public QObject, public FeedPasswordSource {
   bool Has(const std::string& address, const std::string& user);
   // True when the store is the 0600 file of a machine without a secret service.
   bool StoreIsFallback();
+  // The store itself, opened the first time it is needed; the reader's only one (the sync
+  // account's passwords are kept there too). The user-interface thread.
+  SecretStore& Store();
 
  private:
-  SecretStore& Store();
   // On the user-interface thread.
   std::string ReadFromStore(const std::string& key, std::string& password, bool& found);
 

@@ -23,6 +23,8 @@
 #include "store/channel_tree.h"
 #include "store/channel_tree_file.h"
 #include "store/read_flag_save.h"
+#include "sync/sync_connection.h"
+#include "sync/synced_read_flag_recorder.h"
 #include "views/gleanpost_view.h"
 #include "views/html_frame.h"
 #include "views/tree_view_ex.h"
@@ -299,6 +301,7 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
 
 void CMainFrame::StopWorkers() {
   m_updates.RequestStop();
+  if (m_syncConnection) m_syncConnection->Cancel();  // a request under way ends now
   // The workers block on each message until this thread has handled it, so keep delivering.
   while (m_updates.AnyBusy()) {
     if (QThread::currentThread() == thread())

@@ -31,6 +31,7 @@
 #include "store/app_settings.h"
 #include "store/frame_state.h"
 #include "store/rss_doc.h"
+#include "sync/sync_tree_sink.h"
 
 class BrowserView;
 class ChannelTreeFile;
@@ -52,9 +53,15 @@ class QMenu;
 class QProgressBar;
 class QToolBar;
 class QTreeWidgetItem;
+class SecretStore;
+class SyncConnection;
+class SyncedReadFlagRecorder;
+class UpdatePrelude;
 struct SearchRow;
+struct SyncAccount;
+struct SyncSecrets;
 
-class CMainFrame : public QMainWindow, public FrameMessageSink {
+class CMainFrame : public QMainWindow, public FrameMessageSink, public SyncTreeSink {
   Q_OBJECT
  public:
   CMainFrame(AppSettings& settings, Profile& profile, MessageBox& messages,
@@ -265,6 +272,9 @@ class CMainFrame : public QMainWindow, public FrameMessageSink {
 
  private:
   void CreateChannelCommands();
+  // The group node the wizard's chosen group (empty: "我的收藏夹") names, null when it is to be
+  // made at the top level; returns the group's label.
+  QString GroupOfNewChannel(const std::string& chosen, QTreeWidgetItem*& group) const;
   void OnAddChannel();
   void OnNewGroup();
   void OnDelete();
@@ -429,6 +439,44 @@ class CMainFrame : public QMainWindow, public FrameMessageSink {
  private:
   void OnImportOpml();
   void OnExportOpml();
+
+  // The sync account (main_frame_sync.cpp).
+ public:
+  // 新建 → 同步账户: the dialog, filled from the profile and the secret store, then
+  // ChangeSyncAccount with what was entered.
+  void OnSyncAccount();
+  // The account of this state folder becomes `account` with `secrets`: the passwords are kept
+  // first (nothing else changes when they cannot be), then the account; another server or user
+  // turns the old account's channels into local ones. Then a sync. False, after telling the
+  // user, when nothing changed.
+  bool ChangeSyncAccount(const SyncAccount& account, const SyncSecrets& secrets);
+  // Applies a sync's changes to the tree view and writes config.xml; from any thread.
+  void ApplySyncedTree(const std::vector<TreeChange>& changes,
+                       std::map<int, int>& recordOfFeed) override;
+
+ private:
+  void CreateSyncCommands();
+  // The step that syncs the account before a worker's channels; null without an account.
+  std::unique_ptr<UpdatePrelude> MakeSyncStep();
+  // The account's connection, made (its passwords read) when missing or of another account.
+  std::shared_ptr<SyncConnection> CurrentSyncConnection(std::string& error);
+  // One step; the group node it made, if it made one.
+  QTreeWidgetItem* ApplyTreeChange(const TreeChange& change, std::map<int, int>& recordOfFeed);
+  // Records just added here: those in the account's group are subscribed on the server too
+  // (at the sync this starts).
+  void SubscribeIfSynced(const std::vector<int>& added);
+  // The groups' names from the top level down to `node`'s group.
+  std::vector<std::string> GroupPathOf(const QTreeWidgetItem* node) const;
+  // The server unsubscribes the synced channels under `node` (being deleted); false, after
+  // telling the user, when the journal could not take it.
+  bool RecordUnsubscribes(const QTreeWidgetItem* node);
+  // 全部标记为已读 reached the file of `url`: the server marks its feeds read too.
+  void RecordChannelsRead(const std::string& url);
+  // The reader's one secret store, the feeds' passwords' too (m_passwords opens it).
+  SecretStore& Store();
+
+  std::shared_ptr<SyncConnection> m_syncConnection;
+  std::unique_ptr<SyncedReadFlagRecorder> m_syncedFlags;
 
   AppSettings& m_settings;
   Profile& m_profile;

@@ -31,6 +31,8 @@
 #include "store/http_validators.h"
 #include "store/item_identity.h"
 #include "store/item_removal.h"
+#include "sync/sync_account.h"
+#include "sync/tree_mapping.h"
 #include "views/gleanpost_view.h"
 #include "views/tree_view_ex.h"
 
@@ -40,6 +42,17 @@ namespace {
 const char kDefaultGroup[] = "我的收藏夹";
 
 constexpr unsigned kCurrentDocRow = 0xFFFF;
+
+int SyncedChannelsUnder(const QTreeWidgetItem* node, const ChannelEntries& entries) {
+  const int value = CTreeViewEx::ItemValue(node);
+  int count = value >= 0 && value < static_cast<int>(entries.size()) &&
+                      entries[static_cast<size_t>(value)].nSyncFeedId > 0
+                  ? 1
+                  : 0;
+  for (int i = 0; i < node->childCount(); ++i)
+    count += SyncedChannelsUnder(node->child(i), entries);
+  return count;
+}
 
 void CollectEntries(const QTreeWidgetItem* node, const ChannelEntries& entries,
                     std::vector<ChannelEntry>& found) {
@@ -149,6 +162,17 @@ int CMainFrame::StoreNewChannel(CNewChSheet& sheet) {
     }
   }
   page1.m_doc.SetMaxItems(page2.m_nMaxItems);
+  QTreeWidgetItem* group = nullptr;
+  const QString label = GroupOfNewChannel(page2.m_strGroup, group);
+  std::vector<std::string> groupPath = GroupPathOf(group);
+  if (!group) groupPath = {FromQString(label)};
+  const SyncAccount account = LoadSyncAccount(m_profile);
+  if (!account.empty() && InAccountGroup(groupPath, SyncGroupName(account))) {
+    // The server's articles will name these items by its own guids: until then they are
+    // named by their links, which the server's articles carry too.
+    for (RssItem& item : page1.m_doc.m_items)
+      item.m_strGuid.clear();
+  }
   const std::string saveError = page1.m_doc.Save();
   // The first update asks whether anything changed since this answer.
   if (saveError.empty()) WriteHttpValidators(page1.m_strAddress, std::string(), page1.m_validators);
@@ -163,8 +187,20 @@ int CMainFrame::StoreNewChannel(CNewChSheet& sheet) {
   entry.nMaxNewsNum = page2.m_nMaxItems;
   entry.strUser = page1.m_strUser;
 
-  const std::string groupName =
-      page2.m_strGroup.empty() ? Utf8ToAnsi(kDefaultGroup, true) : page2.m_strGroup;
+  if (!group) group = m_pTreeView->InsertGroupNode(FromQString(label), nullptr);
+  const int index = static_cast<int>(m_pTreeView->m_entries.size());
+  m_pTreeView->InsertChannelNode(entry, group);
+  group->setExpanded(true);
+  m_pTreeView->UpdateFolderImage(group);
+  SaveTreeNow();
+  if (!saveError.empty()) ReportSaveFailure(entry.strName, saveError);
+  SubscribeIfSynced({index});
+  UpdateCommandUI();
+  return 1;
+}
+
+QString CMainFrame::GroupOfNewChannel(const std::string& chosen, QTreeWidgetItem*& group) const {
+  const std::string groupName = chosen.empty() ? Utf8ToAnsi(kDefaultGroup, true) : chosen;
   // The last top-level group of that name; a top-level channel is no group, whatever its label.
   // A nested group chosen from the list comes indented by its depth.
   QString label = ToQString(groupName);
@@ -172,20 +208,13 @@ int CMainFrame::StoreNewChannel(CNewChSheet& sheet) {
   while (depth < label.size() && label[depth] == kGroupIndent)
     ++depth;
   label = label.mid(depth);
-  QTreeWidgetItem* group = nullptr;
+  group = nullptr;
   if (depth > 0) group = GroupOfIndentedLabel(m_pTreeView->invisibleRootItem(), label, depth);
   for (int i = 0; depth == 0 && i < m_pTreeView->topLevelItemCount(); ++i) {
     QTreeWidgetItem* item = m_pTreeView->topLevelItem(i);
     if (CTreeViewEx::ItemValue(item) == -1 && item->text(0) == label) group = item;
   }
-  if (!group) group = m_pTreeView->InsertGroupNode(FromQString(label), nullptr);
-  m_pTreeView->InsertChannelNode(entry, group);
-  group->setExpanded(true);
-  m_pTreeView->UpdateFolderImage(group);
-  SaveTreeNow();
-  if (!saveError.empty()) ReportSaveFailure(entry.strName, saveError);
-  UpdateCommandUI();
-  return 1;
+  return label;
 }
 
 void CMainFrame::OnNewGroup() {
@@ -230,9 +259,15 @@ void CMainFrame::DeleteTreeNode(QTreeWidgetItem* node) {
                              : node->text(0);
     question = QStringLiteral("您确定要将频道\"%1\"删除吗？").arg(name);
   }
+  const int synced = SyncedChannelsUnder(node, entries);
+  if (synced > 0)
+    question += QStringLiteral("\n\n同步账户的%1个频道也将在服务器上退订。").arg(synced);
   if (m_messages.Show(this, question, MessageBox::Icon::Warning, MessageBox::Buttons::YesNo,
                       MessageBox::Answer::No) != MessageBox::Answer::Yes)
     return;
+  // The journal hears of it before the tree forgets the channels: a kill in between leaves
+  // them here, marked as gone from the server after the next sync, rather than back there.
+  if (!RecordUnsubscribes(node)) return;
 
   std::vector<ChannelEntry> removed;
   CollectEntries(node, entries, removed);
@@ -355,8 +390,10 @@ void CMainFrame::OnChannelProperties() {
   entry.nTTU = dialog.m_nInterval;
   entry.strEncoding = dialog.m_strEncoding;  // the next update reads the feed in it
   entry.strUser = dialog.m_strUser;
-  // A new address is a fresh start: a gone mark was the old one's.
-  if (entry.strLink != before.strLink) entry.nGone = kChannelLive;
+  // A new address is a fresh start: a gone mark was the old one's (but a feed the sync's server
+  // lost stays one the server lost).
+  if (entry.strLink != before.strLink && entry.nGone != kGoneFromSyncServer)
+    entry.nGone = kChannelLive;
   KeepChannelPassword(before, entry, dialog.m_bPasswordGiven ? &dialog.m_strPassword : nullptr);
   if (dialog.m_strAddress == m_curDoc.m_strUrl) m_curDoc.m_strEncoding = dialog.m_strEncoding;
   m_pTreeView->RelabelChannel(index);

@@ -35,6 +35,7 @@ const CommandText kCommands[] = {
     {cmd::kAppExit, "退出(&X)", "退出程序", nullptr},
     {cmd::kImportOpml, "导入OPML(&I)...", "从OPML文件导入频道", nullptr},
     {cmd::kExportOpml, "导出OPML(&E)...", "把频道导出为OPML文件", nullptr},
+    {cmd::kSyncAccount, "同步账户(&S)...", "与Tiny Tiny RSS服务器同步订阅和已读标记", nullptr},
     {cmd::kUpdateAll, "全部更新(&U)", "全部更新", "toolbar_update_all"},
     {cmd::kUpdateChannel, "更新(&U)", "更新", "toolbar_update_channel"},
     {cmd::kChannelProperties, "频道属性(&A)...", "频道属性", "toolbar_properties"},
@@ -133,6 +134,7 @@ void CMainFrame::CreateActions() {
   connect(Action(cmd::kRestoreWindow), &QAction::triggered, this, &CMainFrame::OnRestoreWindow);
   CreateChannelCommands();
   CreateMarkingCommands();
+  CreateSyncCommands();
   connect(Action(cmd::kToggleSearch), &QAction::triggered, this, &CMainFrame::ToggleSearchPane);
 
   // The list's sort order: column and direction, each a radio group (the list applies it).
@@ -160,7 +162,7 @@ void CMainFrame::CreateMenus() {
   QMenuBar* bar = menuBar();
   QMenu* fileMenu = bar->addMenu(QStringLiteral("新建(&N)"));
   fileMenu->addActions({Action(cmd::kAddChannel), Action(cmd::kNewGroup), Action(cmd::kImportOpml),
-                        Action(cmd::kExportOpml)});
+                        Action(cmd::kExportOpml), Action(cmd::kSyncAccount)});
   fileMenu->addSeparator();
   fileMenu->addAction(Action(cmd::kAppExit));
 
@@ -288,9 +290,9 @@ void CMainFrame::UpdateCommandUI() {
   for (int id : {cmd::kMarkRead, cmd::kMarkUnread, cmd::kOpenInBrowser})
     Action(id)->setEnabled(rowSelected);
   for (int id : {cmd::kAddChannel, cmd::kNewGroup, cmd::kImportOpml, cmd::kExportOpml,
-                 cmd::kAppExit, cmd::kToggleSearch, cmd::kViewToolbar, cmd::kViewStatusBar,
-                 cmd::kHelp, cmd::kAppAbout, cmd::kRecommend, cmd::kSettings, cmd::kRestoreWindow,
-                 cmd::kMarkAllRead, cmd::kNextUnread, cmd::kUnreadOnly})
+                 cmd::kSyncAccount, cmd::kAppExit, cmd::kToggleSearch, cmd::kViewToolbar,
+                 cmd::kViewStatusBar, cmd::kHelp, cmd::kAppAbout, cmd::kRecommend, cmd::kSettings,
+                 cmd::kRestoreWindow, cmd::kMarkAllRead, cmd::kNextUnread, cmd::kUnreadOnly})
     Action(id)->setEnabled(true);
   UpdateSortCommandUI();
   Action(cmd::kViewToolbar)->setChecked(m_wndToolBar->isVisibleTo(this));

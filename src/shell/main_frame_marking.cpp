@@ -178,10 +178,15 @@ void CMainFrame::MarkChannelsRead(const std::vector<int>& channels) {
     } else if (entry.nUnReadNewsNum != 0 || entry.nCountsFileTime == 0 ||
                DataFileTime(entry.strLink) != entry.nCountsFileTime) {
       urls.push_back(entry.strLink);
+    } else {
+      // Nothing unread here; the server may still hold unread articles this channel does not
+      // keep (beyond its item limit).
+      RecordChannelsRead(entry.strLink);
     }
   }
   if (shown) {
     SaveShownDocument();
+    RecordChannelsRead(m_curDoc.m_strUrl);
     if (!m_bSearchResults) RepaintRowImages();
   }
   if (urls.empty()) {
@@ -228,6 +233,7 @@ void CMainFrame::OnChannelMarked(const std::string& url, int all, int unread,
   if (!error.empty()) {
     SetStatusText(ToQString(error));
   } else {
+    RecordChannelsRead(url);  // after its items' flags, which the journal has already
     const long long fileTime = DataFileTime(url);
     for (size_t i = 0; i < m_pTreeView->m_entries.size(); ++i) {
       ChannelEntry& entry = m_pTreeView->m_entries[i];

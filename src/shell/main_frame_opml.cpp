@@ -66,8 +66,13 @@ void CMainFrame::ImportOpmlFrom(const std::string& path) {
   // Passwords written into the file's addresses go to the secret store, never into config.xml.
   QStringList notices;
   MoveCredentialsOutOf(after.entries, /*dropWhenNotKept=*/true, &notices);
+  const int firstNew = static_cast<int>(m_pTreeView->m_entries.size());
   InsertImported(*m_pTreeView, after, before.roots, after.roots, nullptr);
   SaveTreeNow();
+  std::vector<int> added;
+  for (int i = firstNew; i < static_cast<int>(m_pTreeView->m_entries.size()); ++i)
+    added.push_back(i);
+  SubscribeIfSynced(added);  // those imported into the account's group
   QString summary = QStringLiteral("已导入%1个频道，跳过%2个已订阅的频道。")
                         .arg(result.channelsAdded)
                         .arg(result.duplicatesSkipped);

@@ -176,6 +176,9 @@ void CMainFrame::ShowChannelStatus(int index) {
   } else if (entry.nGone == kGoneAfterFailures) {
     m_strChannelStatus +=
         QStringLiteral("。该频道已失效：连续30天无法更新，全部更新和自动更新不再更新它");
+  } else if (entry.nGone == kGoneFromSyncServer) {
+    m_strChannelStatus +=
+        QStringLiteral("。该频道已失效：同步账户的服务器上已没有它，它的新闻仍然保留");
   }
   SetStatusText(m_strChannelStatus);
 }

@@ -18,6 +18,7 @@
 #include "store/channel_tree_file.h"
 #include "store/data_file_move.h"
 #include "store/store_texts.h"
+#include "sync/synced_read_flag_recorder.h"
 #include "views/tree_view_ex.h"
 
 namespace {
@@ -109,6 +110,8 @@ void CMainFrame::SaveTreeNow() {
     TakeInTreeChanges(changes);
     SetStatusText(QStringLiteral("已读入其他程序对频道列表的改动。"));
   }
+  // Every change of the tree passes here: the channels whose flags the journal takes follow.
+  if (m_syncedFlags) m_syncedFlags->SetChannels(m_pTreeView->m_entries);
   const std::string error = m_treeFile->Save(m_pTreeView->SaveTreeItems());
   if (!error.empty()) {
     SetStatusText(ToQString(error) + QStringLiteral(" ") +

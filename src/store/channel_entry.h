@@ -29,20 +29,23 @@ struct ChannelEntry {
   // counts came from config.xml. Not stored.
   long long nCountsFileTime = 0;
   // The feed's id on the sync account's server when the channel comes from it (0: a channel of
-  // this reader only); negative when the server no longer has that feed, whose channel is kept.
+  // this reader only); negative when the server no longer has that feed, whose channel is kept
+  // (and marked kGoneFromSyncServer).
   int nSyncFeedId = 0;
   // The user the feed's server wants (HTTP authentication); the password is in the secret
   // store under FeedPasswordKey (feed_address.h), never here. Empty: none.
   std::string strUser;
-  // Whether the feed is gone (kChannelLive, kGoneByServer, kGoneAfterFailures): a gone channel
-  // keeps its items and is fetched only when the user updates it on purpose.
+  // Whether the feed is gone (ChannelGone): a gone channel keeps its items and is fetched only
+  // when the user updates it on purpose (one the sync account's server lost, never: its items
+  // came from that server alone).
   int nGone = 0;
 };
 
 enum ChannelGone : int {
   kChannelLive = 0,
-  kGoneByServer = 1,       // its server answered 410 Gone
-  kGoneAfterFailures = 2,  // every fetch failed for 30 days
+  kGoneByServer = 1,        // its server answered 410 Gone
+  kGoneAfterFailures = 2,   // every fetch failed for 30 days
+  kGoneFromSyncServer = 3,  // the sync account's server no longer has its feed
 };
 
 // The encoding choices a channel offers, in the order they are shown: the label (UTF-8) and

@@ -18,7 +18,8 @@
 //           <user>alice</user>                 only for a feed behind a password: the user (UTF-8);
 //                                              the password is in the secret store, never here
 //           <gone>1</gone>                     only for a gone feed: 1 its server said 410 Gone,
-//                                              2 it failed for 30 days
+//                                              2 it failed for 30 days, 3 the sync account's
+//                                              server lost it (its syncFeedId is negative)
 //         </channel>
 //       </folder>
 //     </tree>
@@ -85,6 +86,8 @@ ChannelEntry ReadChannel(const TiXmlElement& element) {
   if (ChildValue(element, "syncFeedId", value)) entry.nSyncFeedId = AtoiValue(value);
   if (ChildValue(element, "user", value)) entry.strUser = Utf8ToAnsi(value, true);
   if (ChildValue(element, "gone", value)) entry.nGone = AtoiValue(value);
+  // Written before <gone> knew it, a lost feed had only its negative id.
+  if (entry.nSyncFeedId < 0 && entry.nGone == kChannelLive) entry.nGone = kGoneFromSyncServer;
   return entry;
 }
 

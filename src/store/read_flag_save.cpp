@@ -1,5 +1,6 @@
 #include "store/read_flag_save.h"
 
+#include <algorithm>
 #include <climits>
 #include <unordered_set>
 #include <utility>
@@ -8,6 +9,7 @@
 #include "store/data_file_lock.h"
 #include "store/data_file_name.h"
 #include "store/item_identity.h"
+#include "store/read_flag_observer.h"
 #include "store/store_texts.h"
 
 namespace {
@@ -16,6 +18,18 @@ namespace {
 // does not read whole or belongs to another channel.
 bool ReadWhole(const std::string& path, const std::string& url, CRssDoc& onDisk) {
   return onDisk.ReadDataFile(path).empty() && onDisk.m_strUrl == url;
+}
+
+// The items of `doc` whose flag is not the one in `before` (the flags as they were, in order).
+std::vector<ReadFlagChange> ChangedFlags(const CRssDoc& doc, const std::vector<int>& before) {
+  std::vector<ReadFlagChange> changes;
+  const size_t count = std::min(before.size(), doc.m_items.size());
+  for (size_t i = 0; i < count; ++i) {
+    const RssItem& item = doc.m_items[i];
+    if ((item.m_bRead != 0) != (before[i] != 0))
+      changes.push_back({ItemKey(item), item.m_bRead != 0});
+  }
+  return changes;
 }
 
 int SetFlag(RssItem& item, int read) {
@@ -38,8 +52,16 @@ std::string ChangeStoredReadFlags(const std::string& url, int maxItems,
     return std::string();
   }
   if (!ReadWhole(path, url, onDisk)) return store_texts::ReadFileFailed();
+  std::vector<int> before;
+  before.reserve(onDisk.m_items.size());
+  for (const RssItem& item : onDisk.m_items)
+    before.push_back(item.m_bRead);
   std::string error;
-  if (change(onDisk) > 0) error = onDisk.WriteDataFile(path);
+  if (change(onDisk) > 0) {
+    const std::vector<ReadFlagChange> changes = ChangedFlags(onDisk, before);
+    if (!changes.empty()) error = NotifyReadFlagObserver(url, changes);
+    if (error.empty()) error = onDisk.WriteDataFile(path);
+  }
   if (error.empty() && result) *result = std::move(onDisk);
   return error;
 }
@@ -68,7 +90,12 @@ std::string SaveReadFlags(CRssDoc& doc) {
   const std::string path = DataFilePath(doc.m_strUrl);
   DataFileLock lock(path);
   if (!FileExists(path)) {
-    std::string error = doc.WriteDataFile(path);
+    std::vector<ReadFlagChange> changes;
+    for (const RssItem& item : doc.m_items)
+      if (item.m_bReadChanged) changes.push_back({ItemKey(item), item.m_bRead != 0});
+    std::string error =
+        changes.empty() ? std::string() : NotifyReadFlagObserver(doc.m_strUrl, changes);
+    if (error.empty()) error = doc.WriteDataFile(path);
     if (error.empty())
       for (RssItem& item : doc.m_items)
         item.m_bReadChanged = false;

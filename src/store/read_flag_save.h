@@ -16,6 +16,8 @@
 
 // Changes the flags of what the channel's data file holds now: `change` gets the file's
 // document and returns how many items it changed; a file with none changed is not written.
+// The read-flag observer (read_flag_observer.h) hears of the changed flags before the write,
+// and its error stops it.
 // `result` (may be null) gets what the file then holds. Error text, empty on success; a file
 // that is there but does not read whole gives "读取文件失败！" and is left byte for byte, and
 // a channel with no file yet has nothing to change (success, `result` empty).

@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include "platform/code_page.h"
+#include "store/item_identity.h"
 #include "sync/json_file.h"
 
 namespace {
 
-constexpr const char* kFormat = "Gleanpost sync articles 1";
+constexpr const char* kFormat = "Gleanpost sync articles 2";
+constexpr const char* kLinkFormat = "Gleanpost sync articles 1";  // items named by their link
 
 }  // namespace
 
@@ -39,7 +41,12 @@ std::string FeedArticlesPath(int feedId) {
 std::string LoadFeedArticles(int feedId, FeedArticles& feed) {
   feed = FeedArticles();
   nlohmann::json doc;
+  bool byLink = false;
   std::string error = ReadJsonFile(FeedArticlesPath(feedId), kFormat, doc);
+  if (!error.empty()) {
+    byLink = ReadJsonFile(FeedArticlesPath(feedId), kLinkFormat, doc).empty();
+    if (byLink) error.clear();
+  }
   if (!error.empty() || doc.is_null()) return error;
   const nlohmann::json& extra = doc["extra"];
   feed.extraUnread = extra.is_number_integer() ? std::max(0, extra.get<int>()) : 0;
@@ -50,7 +57,8 @@ std::string LoadFeedArticles(int feedId, FeedArticles& feed) {
       continue;
     IndexedArticle a;
     a.id = row[0].get<long long>();
-    a.link = Utf8ToAnsi(row[1].get<std::string>(), true);
+    a.key = Utf8ToAnsi(row[1].get<std::string>(), true);
+    if (byLink) a.key = LinkKey(a.key);
     a.unread = row[2].is_number() ? row[2].get<int>() != 0 : true;
     feed.articles.push_back(std::move(a));
   }
@@ -60,7 +68,7 @@ std::string LoadFeedArticles(int feedId, FeedArticles& feed) {
 std::string SaveFeedArticles(int feedId, const FeedArticles& feed) {
   nlohmann::json rows = nlohmann::json::array();
   for (const IndexedArticle& a : feed.articles)
-    rows.push_back({a.id, AnsiToUtf8(a.link), a.unread ? 1 : 0});
+    rows.push_back({a.id, AnsiToUtf8(a.key), a.unread ? 1 : 0});
   return WriteJsonFile(FeedArticlesPath(feedId), kFormat,
                        {{"extra", feed.extraUnread}, {"articles", std::move(rows)}});
 }

@@ -1,23 +1,26 @@
 #pragma once
 
 // Which server article each item of a synced channel is, and what the server knew of its read
-// flag at the end of the last sync. The data file keeps items by link and has no slot for a
-// server id, so the ids live beside it, one file per feed in "Sync/feeds/<feed id>.json":
+// flag at the end of the last sync. The data file has no slot for a server id, so the ids live
+// beside it, one file per feed in "Sync/feeds/<feed id>.json":
 //
-//   {"format": "Gleanpost sync articles 1", "extra": 3,
-//    "articles": [[<article id>, "<link>", <1 unread | 0 read>], ...]}
+//   {"format": "Gleanpost sync articles 2", "extra": 3,
+//    "articles": [[<article id>, "<item key>", <1 unread | 0 read>], ...]}
 //
-// "articles" holds the articles whose item the data file keeps (several ids may share a link:
+// An item is named by its key (ItemKey, store/item_identity.h): the article's guid on the
+// server, so two articles sharing a link stay two items. "articles" holds the articles whose
+// item the data file keeps (several ids may name one item, an article the server stored again:
 // marking that item marks them all); "extra" counts the feed's unread articles on the server
 // that the data file does not keep (beyond the channel's item limit), so the server's unread
-// count can be checked without asking for every id.
+// count can be checked without asking for every id. Files of format 1 named items by their
+// link, which is the key of an item without a guid, and are read so.
 
 #include <string>
 #include <vector>
 
 struct IndexedArticle {
   long long id = 0;
-  std::string link;  // code page, as the item's link
+  std::string key;  // the item's key (code page)
   bool unread = true;
 };
 

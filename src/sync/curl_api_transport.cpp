@@ -15,6 +15,7 @@ struct Receiver {
   size_t maxBytes = 0;
   bool tooLarge = false;
   std::string location;
+  const std::atomic<bool>* cancel = nullptr;
 };
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
@@ -35,9 +36,11 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   return size * count;
 }
 
-// An announced length beyond the limit is refused before any of the body is taken.
+// An announced length beyond the limit is refused before any of the body is taken; a
+// cancelled request ends at once (libcurl asks about once a second even while nothing comes).
 int OnProgress(void* user, curl_off_t total, curl_off_t, curl_off_t, curl_off_t) {
   const auto* receiver = static_cast<Receiver*>(user);
+  if (receiver->cancel && receiver->cancel->load()) return 1;
   return total > 0 && static_cast<uint64_t>(total) > receiver->maxBytes ? 1 : 0;
 }
 
@@ -63,14 +66,19 @@ std::string StatusError(long status, const SyncAccount& account, const std::stri
 }  // namespace
 
 CurlApiTransport::CurlApiTransport(std::string endpoint, const SyncAccount& account,
-                                   const SyncSecrets& secrets)
-    : endpoint_(std::move(endpoint)), account_(account), secrets_(secrets) {}
+                                   const SyncSecrets& secrets,
+                                   std::shared_ptr<const std::atomic<bool>> cancel)
+    : endpoint_(std::move(endpoint)),
+      account_(account),
+      secrets_(secrets),
+      cancel_(std::move(cancel)) {}
 
 std::string CurlApiTransport::Post(const std::string& body, std::string& answer) {
   using sync_texts::Cp;
   answer.clear();
   std::string refused = CheckServerTransport(endpoint_, account_.allowInsecure);
   if (!refused.empty()) return refused;
+  if (cancel_ && cancel_->load()) return sync_texts::Cancelled();
   InitCurlOnce();
   const DownloadLimits limits = GetDownloadLimits();
   CURL* curl = curl_easy_init();
@@ -79,6 +87,7 @@ std::string CurlApiTransport::Post(const std::string& body, std::string& answer)
   Receiver receiver;
   receiver.out = &answer;
   receiver.maxBytes = limits.maxBodyBytes;
+  receiver.cancel = cancel_.get();
   curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
   curl_easy_setopt(curl, CURLOPT_URL, endpoint_.c_str());
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -116,6 +125,10 @@ std::string CurlApiTransport::Post(const std::string& body, std::string& answer)
   curl_easy_cleanup(curl);
   curl_slist_free_all(headers);
 
+  if (rc == CURLE_ABORTED_BY_CALLBACK && cancel_ && cancel_->load()) {
+    answer.clear();
+    return sync_texts::Cancelled();
+  }
   if (receiver.tooLarge || (rc == CURLE_ABORTED_BY_CALLBACK && announced > 0)) {
     answer.clear();
     return sync_texts::TooLarge();

@@ -7,6 +7,8 @@
 // is named in the error instead. HTTP authentication in front of the server when the account
 // has an HTTP user. Proxies come from the environment, as for feeds.
 
+#include <atomic>
+#include <memory>
 #include <string>
 
 #include "sync/api_transport.h"
@@ -14,8 +16,10 @@
 
 class CurlApiTransport : public ApiTransport {
  public:
-  // `endpoint`: the address requests go to (the account's folder followed by "api/").
-  CurlApiTransport(std::string endpoint, const SyncAccount& account, const SyncSecrets& secrets);
+  // `endpoint`: the address requests go to (the account's folder followed by "api/"). Once
+  // `cancel` (may be null) is set, a request under way ends at once and fails, as do later ones.
+  CurlApiTransport(std::string endpoint, const SyncAccount& account, const SyncSecrets& secrets,
+                   std::shared_ptr<const std::atomic<bool>> cancel = nullptr);
 
   std::string Post(const std::string& body, std::string& answer) override;
 
@@ -23,4 +27,5 @@ class CurlApiTransport : public ApiTransport {
   std::string endpoint_;
   SyncAccount account_;
   SyncSecrets secrets_;
+  std::shared_ptr<const std::atomic<bool>> cancel_;
 };

@@ -5,6 +5,7 @@
 
 #include "platform/code_page.h"
 #include "platform/text.h"
+#include "store/item_identity.h"
 
 std::string FormatRfc822Utc(long long secondsSince1970) {
   static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
@@ -17,14 +18,26 @@ std::string FormatRfc822Utc(long long secondsSince1970) {
                 kMonths[tm.tm_mon], tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
 }
 
+namespace {
+
 std::string ArticleLink(const RemoteArticle& article, const std::string& serverUrl) {
   std::string link = Trim(article.link);
   if (link.empty()) link = serverUrl + "#article-" + std::to_string(article.id);
   return Utf8ToCodePage(link);
 }
 
+}  // namespace
+
+std::string ArticleKey(const RemoteArticle& article, const std::string& serverUrl) {
+  RssItem item;
+  item.m_strGuid = Utf8ToCodePage(Trim(article.guid));
+  item.m_strLink = ArticleLink(article, serverUrl);
+  return ItemKey(item);
+}
+
 RssItem ArticleToItem(const RemoteArticle& article, const std::string& serverUrl) {
   RssItem item;
+  item.m_strGuid = Utf8ToCodePage(Trim(article.guid));
   item.m_strTitle = Utf8ToCodePage(Trim(article.title));
   item.m_strLink = ArticleLink(article, serverUrl);
   item.m_strDescription = Utf8ToCodePage(article.content);

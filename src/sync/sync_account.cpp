@@ -42,6 +42,10 @@ bool IsLoopback(const std::string& host) {
 
 }  // namespace
 
+std::string SyncStateKey(const SyncAccount& account) {
+  return account.user + "@" + account.serverUrl;
+}
+
 SyncAccount LoadSyncAccount(Profile& profile) {
   SyncAccount account;
   account.serverUrl = profile.GetProfileString(kSection, "Server", "");

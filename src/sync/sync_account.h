@@ -48,6 +48,9 @@ std::string NormalizeServerUrl(const std::string& text, std::string& url);
 // Refuses plain http to anything but a loopback address unless it is allowed. Error text.
 std::string CheckServerTransport(const std::string& url, bool allowInsecure);
 
+// What the sync's state names the account by: "<user>@<server>".
+std::string SyncStateKey(const SyncAccount& account);
+
 // The address's host (with its port, if any), as the account's group is named after it.
 std::string ServerHost(const std::string& url);
 // The account's top-level group: "同步：<host>" (code page).

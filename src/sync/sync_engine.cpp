@@ -6,9 +6,11 @@
 #include <unordered_map>
 #include <utility>
 
+#include "platform/code_page.h"
 #include "platform/paths.h"
 #include "store/data_file_lock.h"
 #include "store/data_file_name.h"
+#include "store/item_identity.h"
 #include "sync/article_index.h"
 #include "sync/item_mapping.h"
 #include "sync/sync_journal.h"
@@ -112,7 +114,7 @@ class SyncRun {
       if (e.kind == JournalEntry::kFlag) {
         sentThrough = e.seq;
         for (const IndexedArticle& a : Feed(e.feedId).index.articles) {
-          if (a.link == e.link) pending[a.id] = {e.feedId, e.read};
+          if (a.key == e.key) pending[a.id] = {e.feedId, e.read};
         }
         continue;
       }
@@ -120,6 +122,19 @@ class SyncRun {
       if (!error.empty()) return error;
       sent();
       sentThrough = e.seq;
+      if (e.kind == JournalEntry::kSubscribe) {
+        int feedId = 0;
+        std::string refusal;
+        error = service_.Subscribe(AnsiToUtf8(e.url), e.categoryId, feedId, refusal);
+        if (!error.empty()) return error;
+        if (refusal.empty()) {
+          subscribedHere_[feedId] = e.url;
+        } else {
+          out_.notices.push_back(sync_texts::SubscribeRefused(e.url, refusal));
+        }
+        sent();
+        continue;
+      }
       if (e.kind == JournalEntry::kUnsubscribe) {
         error = service_.Unsubscribe(e.feedId);
         if (!error.empty()) return error;
@@ -242,21 +257,27 @@ class SyncRun {
         maxItems = change.channel.nMaxNewsNum;
         return true;
       }
+      if (change.kind == TreeChange::kLinkChannel && change.channel.nSyncFeedId == feedId) {
+        const ChannelEntry& linked = tree_.entries[static_cast<size_t>(change.entry)];
+        url = linked.strLink;
+        maxItems = linked.nMaxNewsNum;
+        return true;
+      }
     }
     return false;
   }
 
-  // The links of the feed's items changed here after the journal was read: they keep their
+  // The keys of the feed's items changed here after the journal was read: they keep their
   // local flags (sent next time).
   std::set<std::string> ChangedSincePush(int feedId) const {
     std::vector<JournalEntry> entries;
     journal_.Load(entries);
-    std::set<std::string> links;
+    std::set<std::string> keys;
     for (const JournalEntry& e : entries) {
       if (e.seq > pushedSeq_ && e.kind == JournalEntry::kFlag && e.feedId == feedId)
-        links.insert(e.link);
+        keys.insert(e.key);
     }
-    return links;
+    return keys;
   }
 
   // One channel's merge, as one exclusive step on its data file.
@@ -266,7 +287,7 @@ class SyncRun {
     if (!ChannelOf(feed.id, url, maxItems)) return std::string();
     const int limit = std::max(0, maxItems);
 
-    // The server's read flag, by link, wherever it differs from what this side expects.
+    // The server's read flag, by item key, wherever it differs from what this side expects.
     std::unordered_map<std::string, bool> readThere;
     for (IndexedArticle& a : work.index.articles) {
       bool unread = a.unread;
@@ -275,7 +296,7 @@ class SyncRun {
       if (unread != a.unread) {
         a.unread = unread;
         work.indexChanged = true;
-        readThere[a.link] = !unread;
+        readThere[a.key] = !unread;
       }
     }
     const CRssDoc fresh =
@@ -283,7 +304,13 @@ class SyncRun {
     if (readThere.empty() && fresh.m_items.empty() && !work.indexChanged) return std::string();
     std::unordered_map<std::string, bool> freshRead;
     for (const RssItem& item : fresh.m_items)
-      freshRead[item.m_strLink] = item.m_bRead != 0;
+      freshRead[ItemKey(item)] = item.m_bRead != 0;
+    // The first articles of a channel that has items already (one subscribed here, whose items
+    // came from its feed): what the user read in it before the server had it stays read, and
+    // the server hears of it at the next sync (those reads were never journalled: the channel
+    // had no feed id then).
+    const bool firstArticles = work.index.articles.empty();
+    std::vector<std::pair<std::string, bool>> keptHere;
 
     const std::string path = DataFilePath(url);
     DataFileLock lock(path);
@@ -305,33 +332,39 @@ class SyncRun {
     // Merge keeps a stored item's flag; an item the server also sent new takes the server's.
     for (size_t i = 0; i < stored.m_items.size(); ++i) {
       RssItem& item = stored.m_items[i];
-      if (keep.count(item.m_strLink)) continue;
+      const std::string key = ItemKey(item);
+      if (keep.count(key)) continue;
       const bool wasThere = i < firstNew;
-      auto it = readThere.find(item.m_strLink);
+      auto it = readThere.find(key);
       bool read = item.m_bRead != 0;
       if (it != readThere.end()) {
         read = it->second;
       } else {
-        auto f = freshRead.find(item.m_strLink);
+        auto f = freshRead.find(key);
         if (f == freshRead.end()) continue;
         read = f->second;
       }
       if ((item.m_bRead != 0) == read) continue;
+      if (firstArticles && wasThere && item.m_bRead != 0) {
+        keptHere.emplace_back(key, true);
+        continue;
+      }
       item.m_bRead = read ? 1 : 0;
       if (wasThere) ++(read ? out_.markedRead : out_.markedUnread);
     }
-    std::string error = stored.Save();
+    std::string error = journal_.RecordFlags(feed.id, keptHere);
+    if (error.empty()) error = stored.Save();
     if (!error.empty()) return error;
 
     // The index keeps the articles whose items the file keeps.
     const size_t held = std::min(stored.m_items.size(), static_cast<size_t>(limit));
-    std::set<std::string> heldLinks;
+    std::set<std::string> heldKeys;
     for (size_t i = 0; i < held; ++i)
-      heldLinks.insert(stored.m_items[i].m_strLink);
+      heldKeys.insert(ItemKey(stored.m_items[i]));
     std::vector<IndexedArticle> articles;
     int droppedUnread = 0;
     auto keepArticle = [&](IndexedArticle a) {
-      if (heldLinks.count(a.link)) {
+      if (heldKeys.count(a.key)) {
         articles.push_back(std::move(a));
       } else if (a.unread) {
         ++droppedUnread;
@@ -340,7 +373,7 @@ class SyncRun {
     for (IndexedArticle& a : work.index.articles)
       keepArticle(std::move(a));
     for (const RemoteArticle* r : work.fresh)
-      keepArticle({r->id, ArticleLink(*r, options_.serverUrl), r->unread});
+      keepArticle({r->id, ArticleKey(*r, options_.serverUrl), r->unread});
     std::set<long long> heldIds;
     for (const IndexedArticle& a : articles)
       heldIds.insert(a.id);
@@ -363,7 +396,8 @@ class SyncRun {
 
   // 3. Everything read was sound: now the local files.
   std::string Apply() {
-    out_.changes = MapServerTree(tree_, remote_, state_.tree, options_.rootName, options_.defaults);
+    out_.changes = MapServerTree(tree_, remote_, state_.tree, options_.rootName, options_.defaults,
+                                 subscribedHere_);
     for (const RemoteFeed& feed : remote_.feeds) {
       std::string error = MergeFeed(feed, Feed(feed.id));
       if (!error.empty()) return error;
@@ -401,6 +435,7 @@ class SyncRun {
   RemoteTree remote_;
   std::vector<RemoteArticle> articles_;
   std::map<int, FeedWork> feeds_;
+  std::map<int, std::string> subscribedHere_;  // feed id -> the address subscribed here
   long long pushedSeq_ = 0;
   long long maxArticleId_ = 0;
   long long recentTop_ = 0;

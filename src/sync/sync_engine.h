@@ -2,7 +2,8 @@
 
 // One sync of the account, the same for the tool and for the reader's update workers:
 //   1. the journal's changes made here are sent, in order (sync_journal.h), each leaving the
-//      journal as soon as the server has taken it;
+//      journal as soon as the server has taken it (a subscription the server refuses leaves it
+//      too, with a notice);
 //   2. the server's tree, its articles newer than the last one taken, and its recent reads are
 //      read, and for each feed whose unread count is not what this side expects, its unread
 //      articles (all feeds' after a day or more without a sync);
@@ -44,6 +45,9 @@ struct SyncOutcome {
   std::string error;  // code page; empty on success
   std::vector<TreeChange> changes;
   std::vector<SyncedChannel> channels;
+  // What the user is to hear beside the outcome (a subscription the server refused), code
+  // page; kept also when the sync failed later.
+  std::vector<std::string> notices;
   int sent = 0;          // changes made here that were sent
   int sendRequests = 0;  // the requests that sent them
   int newArticles = 0;   // articles taken from the server

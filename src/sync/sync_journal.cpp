@@ -5,6 +5,7 @@
 #include "platform/code_page.h"
 #include "platform/folder_lock.h"
 #include "platform/paths.h"
+#include "store/item_identity.h"
 #include "sync/article_index.h"
 #include "sync/json_file.h"
 
@@ -18,6 +19,8 @@ const char* KindName(JournalEntry::Kind kind) {
       return "feed-read";
     case JournalEntry::kUnsubscribe:
       return "unsubscribe";
+    case JournalEntry::kSubscribe:
+      return "subscribe";
     default:
       return "flag";
   }
@@ -48,14 +51,24 @@ std::string SyncJournal::LoadLocked(std::vector<JournalEntry>& entries, long lon
       entry.upTo = row.value("upTo", 0LL);
     } else if (kind == "unsubscribe") {
       entry.kind = JournalEntry::kUnsubscribe;
+    } else if (kind == "subscribe") {
+      entry.kind = JournalEntry::kSubscribe;
+      entry.url = Utf8ToAnsi(row.value("url", ""), true);
+      entry.categoryId = row.value("cat", 0);
     } else if (kind == "flag") {
       entry.kind = JournalEntry::kFlag;
-      entry.link = Utf8ToAnsi(row.value("link", ""), true);
+      if (row.contains("key")) {
+        entry.key = Utf8ToAnsi(row.value("key", ""), true);
+      } else {
+        entry.key = LinkKey(Utf8ToAnsi(row.value("link", ""), true));
+      }
       entry.read = row.value("read", 0) != 0;
     } else {
       continue;
     }
-    if (entry.seq <= 0 || entry.feedId <= 0) continue;
+    const bool named =
+        entry.kind == JournalEntry::kSubscribe ? !entry.url.empty() : entry.feedId > 0;
+    if (entry.seq <= 0 || !named) continue;
     next = std::max(next, entry.seq + 1);
     entries.push_back(std::move(entry));
   }
@@ -66,9 +79,15 @@ std::string SyncJournal::SaveLocked(const std::vector<JournalEntry>& entries,
                                     long long next) const {
   nlohmann::json rows = nlohmann::json::array();
   for (const JournalEntry& e : entries) {
-    nlohmann::json row = {{"seq", e.seq}, {"kind", KindName(e.kind)}, {"feed", e.feedId}};
+    nlohmann::json row = {{"seq", e.seq}, {"kind", KindName(e.kind)}};
+    if (e.kind == JournalEntry::kSubscribe) {
+      row["url"] = AnsiToUtf8(e.url);
+      row["cat"] = e.categoryId;
+    } else {
+      row["feed"] = e.feedId;
+    }
     if (e.kind == JournalEntry::kFlag) {
-      row["link"] = AnsiToUtf8(e.link);
+      row["key"] = AnsiToUtf8(e.key);
       row["read"] = e.read ? 1 : 0;
     } else if (e.kind == JournalEntry::kFeedRead) {
       row["upTo"] = e.upTo;
@@ -87,15 +106,15 @@ std::string SyncJournal::Append(std::vector<JournalEntry> added) {
   std::string error = LoadLocked(entries, next);
   if (!error.empty()) return error;
   for (JournalEntry& entry : added) {
-    if (entry.kind == JournalEntry::kFlag) {
-      // Only the last state of an item is ever sent.
-      entries.erase(std::remove_if(entries.begin(), entries.end(),
-                                   [&](const JournalEntry& e) {
-                                     return e.kind == JournalEntry::kFlag &&
-                                            e.feedId == entry.feedId && e.link == entry.link;
-                                   }),
-                    entries.end());
-    }
+    // Only the last state of an item is ever sent, and a feed is subscribed once.
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [&](const JournalEntry& e) {
+                                   if (e.kind != entry.kind) return false;
+                                   if (e.kind == JournalEntry::kFlag)
+                                     return e.feedId == entry.feedId && e.key == entry.key;
+                                   return e.kind == JournalEntry::kSubscribe && e.url == entry.url;
+                                 }),
+                  entries.end());
     entry.seq = next++;
     entries.push_back(std::move(entry));
   }
@@ -107,11 +126,11 @@ std::string SyncJournal::RecordFlags(int feedId,
   if (feedId <= 0) return std::string();
   std::vector<JournalEntry> added;
   added.reserve(flags.size());
-  for (const auto& [link, read] : flags) {
+  for (const auto& [key, read] : flags) {
     JournalEntry entry;
     entry.kind = JournalEntry::kFlag;
     entry.feedId = feedId;
-    entry.link = link;
+    entry.key = key;
     entry.read = read;
     added.push_back(std::move(entry));
   }
@@ -135,6 +154,32 @@ std::string SyncJournal::RecordUnsubscribe(int feedId) {
   return Append({entry});
 }
 
+std::string SyncJournal::RecordSubscribe(const std::string& url, int categoryId) {
+  if (url.empty()) return std::string();
+  JournalEntry entry;
+  entry.kind = JournalEntry::kSubscribe;
+  entry.url = url;
+  entry.categoryId = categoryId;
+  return Append({entry});
+}
+
+std::string SyncJournal::ForgetSubscribe(const std::string& url) {
+  if (!FileExists(path_)) return std::string();
+  FolderLock lock(DirectoryOf(path_));
+  std::vector<JournalEntry> entries;
+  long long next = 1;
+  std::string error = LoadLocked(entries, next);
+  if (!error.empty()) return error;
+  const size_t before = entries.size();
+  entries.erase(std::remove_if(entries.begin(), entries.end(),
+                               [&url](const JournalEntry& e) {
+                                 return e.kind == JournalEntry::kSubscribe && e.url == url;
+                               }),
+                entries.end());
+  if (entries.size() == before) return std::string();
+  return SaveLocked(entries, next);
+}
+
 std::string SyncJournal::Load(std::vector<JournalEntry>& entries) const {
   FolderLock lock(DirectoryOf(path_));
   long long next = 1;
@@ -155,11 +200,6 @@ std::string SyncJournal::RemoveThrough(long long seq) {
   return SaveLocked(entries, next);
 }
 
-std::string RecordSyncedReadFlag(const ChannelEntry& channel, const std::string& itemLink,
-                                 bool read) {
-  return RecordSyncedReadFlags(channel, {{itemLink, read}});
-}
-
 std::string RecordSyncedReadFlags(const ChannelEntry& channel,
                                   const std::vector<std::pair<std::string, bool>>& flags) {
   if (channel.nSyncFeedId <= 0) return std::string();
@@ -174,6 +214,12 @@ std::string RecordSyncedChannelRead(const ChannelEntry& channel) {
 }
 
 std::string RecordSyncedUnsubscribe(const ChannelEntry& channel) {
-  if (channel.nSyncFeedId <= 0) return std::string();
-  return SyncJournal(SyncJournal::DefaultPath()).RecordUnsubscribe(channel.nSyncFeedId);
+  SyncJournal journal(SyncJournal::DefaultPath());
+  if (channel.nSyncFeedId == 0) return journal.ForgetSubscribe(channel.strLink);
+  if (channel.nSyncFeedId < 0) return std::string();  // the server has it no more
+  return journal.RecordUnsubscribe(channel.nSyncFeedId);
+}
+
+std::string RecordSyncedSubscribe(const std::string& url, int categoryId) {
+  return SyncJournal(SyncJournal::DefaultPath()).RecordSubscribe(url, categoryId);
 }

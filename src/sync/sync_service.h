@@ -32,6 +32,7 @@ struct RemoteTree {
 struct RemoteArticle {
   long long id = 0;  // > 0, grows with each article the server stores
   int feedId = 0;
+  std::string guid;  // the server's own identity of the article, stable when it stores it again
   std::string title;
   std::string link;
   std::string content;  // HTML
@@ -77,7 +78,10 @@ class SyncService {
   // Every article of the feed read.
   virtual std::string MarkFeedRead(int feedId) = 0;
   // Subscribes the server to `url` in `categoryId` (0: none); `feedId` is the feed's id there.
-  virtual std::string Subscribe(const std::string& url, int categoryId, int& feedId) = 0;
+  // A server that answered but would not subscribe (no feed at that address, say) sets
+  // `refusal` to why, and the call succeeds.
+  virtual std::string Subscribe(const std::string& url, int categoryId, int& feedId,
+                                std::string& refusal) = 0;
   // Success also when the server has no such feed any more.
   virtual std::string Unsubscribe(int feedId) = 0;
 

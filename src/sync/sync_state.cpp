@@ -5,10 +5,31 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include "platform/paths.h"
+#include "store/data_file_lock.h"
+#include "store/data_file_name.h"
+#include "store/rss_doc.h"
 #include "sync/json_file.h"
 #include "sync/sync_journal.h"
 
 namespace {
+
+// The items of a synced channel are the server's articles, named by the server's guids; as a
+// channel of this reader only, its items are named as the feed names them, so that its next
+// update from the feed's address finds them by their links instead of taking each one anew.
+void DropServerIdentities(const std::string& url) {
+  const std::string path = DataFilePath(url);
+  DataFileLock lock(path);
+  if (!FileExists(path)) return;
+  CRssDoc doc;
+  if (!doc.ReadDataFile(path).empty() || doc.m_strUrl != url) return;  // never written over
+  bool changed = false;
+  for (RssItem& item : doc.m_items) {
+    changed = changed || !item.m_strGuid.empty();
+    item.m_strGuid.clear();
+  }
+  if (changed) doc.WriteDataFile(path);
+}
 
 constexpr const char* kFormat = "Gleanpost sync state 1";
 
@@ -69,12 +90,16 @@ std::string SyncState::Save() const {
                         {"feeds", std::move(feeds)}});
 }
 
-int ForgetSyncAccount(ChannelTree& tree) {
+int ForgetSyncAccount(ChannelTree& tree) { return ForgetSyncAccount(tree.entries); }
+
+int ForgetSyncAccount(ChannelEntries& entries) {
   int changed = 0;
-  for (ChannelEntry& entry : tree.entries) {
+  for (ChannelEntry& entry : entries) {
     if (entry.nSyncFeedId == 0) continue;
     entry.nSyncFeedId = 0;
+    if (entry.nGone == kGoneFromSyncServer) entry.nGone = kChannelLive;  // a local channel now
     ++changed;
+    if (entry.bDeleted == 0) DropServerIdentities(entry.strLink);
   }
   const std::string feeds = SyncDir() + "feeds/";
   if (DIR* dir = opendir(feeds.c_str())) {

@@ -35,5 +35,8 @@ struct SyncState {
 
 // The account is gone or another: its state, its article index and its journal go, and every
 // synced channel of `tree` becomes a channel of this reader only (it keeps its items and its
-// address). Returns how many channels changed.
+// address; its items are named by their links again, as before the server named them, so the
+// feed's next update merges into them). Returns how many channels changed.
 int ForgetSyncAccount(ChannelTree& tree);
+// The same for the window's records.
+int ForgetSyncAccount(ChannelEntries& entries);

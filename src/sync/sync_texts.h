@@ -36,6 +36,11 @@ inline std::string UnknownFeed(long long articleId, long long feedId) {
   return Format(Cp("服务器返回的文章（编号%lld）属于未知的频道（编号%lld）。").c_str(), articleId,
                 feedId);
 }
+// "服务器没有订阅"%s"：%s": the channel's address, the server's reason (both code page).
+inline std::string SubscribeRefused(const std::string& url, const std::string& reason) {
+  return Format(Cp("服务器没有订阅\"%s\"：%s").c_str(), url.c_str(), reason.c_str());
+}
+inline std::string Cancelled() { return Cp("同步已取消。"); }
 inline std::string TooManyPages() { return Cp("服务器返回的文章没完没了。"); }
 
 }  // namespace sync_texts

@@ -108,6 +108,22 @@ class Planner {
   std::vector<TreeChange> changes_;
 };
 
+// The record of a live channel below `group` without a feed id whose address is `url`, or -1.
+int UnsyncedChannelIn(const ChannelTreeNode& group, const ChannelEntries& entries,
+                      const std::string& url) {
+  for (const ChannelTreeNode& child : group.children) {
+    if (child.isGroup) {
+      const int found = UnsyncedChannelIn(child, entries, url);
+      if (found >= 0) return found;
+      continue;
+    }
+    if (child.entry < 0 || child.entry >= static_cast<int>(entries.size())) continue;
+    const ChannelEntry& e = entries[static_cast<size_t>(child.entry)];
+    if (e.bDeleted == 0 && e.nSyncFeedId == 0 && e.strLink == url) return child.entry;
+  }
+  return -1;
+}
+
 Path CategoryPath(const std::string& root, const RemoteTree& tree, int categoryId) {
   const RemoteCategory* category = tree.FindCategory(categoryId);
   if (!category) return {root};
@@ -130,15 +146,41 @@ int FindSyncedEntry(const ChannelTree& tree, int feedId) {
   return -1;
 }
 
+bool InAccountGroup(const std::vector<std::string>& path, const std::string& rootName) {
+  return !path.empty() && path.front() == rootName;
+}
+
+int CategoryOfGroup(const RemoteTree& tree, const std::vector<std::string>& path,
+                    const std::string& rootName) {
+  if (!InAccountGroup(path, rootName) || path.size() < 2) return 0;
+  for (const RemoteCategory& category : tree.categories) {
+    if (Cp(category.title) == path[1]) return category.id;
+  }
+  return 0;
+}
+
 ChannelTreeNode* FindGroup(ChannelTree& tree, const std::vector<std::string>& path) {
   return const_cast<ChannelTreeNode*>(FindGroupConst(tree, path));
 }
 
 std::vector<TreeChange> MapServerTree(const ChannelTree& tree, const RemoteTree& remote,
                                       const RemoteTree& previous, const std::string& rootName,
-                                      const ChannelDefaults& defaults) {
+                                      const ChannelDefaults& defaults,
+                                      const std::map<int, std::string>& subscribedHere) {
   Planner plan(tree, rootName);
   plan.EnsureGroup({rootName});
+  const ChannelTreeNode* root = FindGroupConst(tree, {rootName});
+  std::set<int> linked;
+  // The channel of this side that a feed new to this side is, or -1.
+  const auto madeHere = [&](const RemoteFeed& feed) {
+    if (!root) return -1;
+    const auto asked = subscribedHere.find(feed.id);
+    int entry = -1;
+    if (asked != subscribedHere.end())
+      entry = UnsyncedChannelIn(*root, tree.entries, asked->second);
+    if (entry < 0) entry = UnsyncedChannelIn(*root, tree.entries, Cp(feed.url));
+    return linked.count(entry) ? -1 : entry;
+  };
 
   // Categories renamed there, then new ones (an empty category shows too).
   for (const RemoteCategory& category : remote.categories) {
@@ -153,6 +195,16 @@ std::vector<TreeChange> MapServerTree(const ChannelTree& tree, const RemoteTree&
     const Path target = CategoryPath(rootName, remote, feed.categoryId);
     if (entry < 0) {
       if (FindSyncedEntry(tree, -feed.id) >= 0) continue;  // kept as gone
+      const int here = madeHere(feed);
+      if (here >= 0) {
+        linked.insert(here);
+        TreeChange change;
+        change.kind = TreeChange::kLinkChannel;
+        change.entry = here;
+        change.channel.nSyncFeedId = feed.id;
+        plan.Add(std::move(change));
+        continue;
+      }
       plan.EnsureGroup(target);
       TreeChange change;
       change.kind = TreeChange::kAddChannel;
@@ -251,6 +303,14 @@ void ApplyTreeChanges(ChannelTree& tree, const std::vector<TreeChange>& changes)
         if (change.entry >= 0 && change.entry < static_cast<int>(tree.entries.size())) {
           ChannelEntry& e = tree.entries[static_cast<size_t>(change.entry)];
           if (e.nSyncFeedId > 0) e.nSyncFeedId = -e.nSyncFeedId;
+          e.nGone = kGoneFromSyncServer;
+        }
+        break;
+      case TreeChange::kLinkChannel:
+        if (change.entry >= 0 && change.entry < static_cast<int>(tree.entries.size())) {
+          ChannelEntry& e = tree.entries[static_cast<size_t>(change.entry)];
+          e.nSyncFeedId = change.channel.nSyncFeedId;
+          e.nGone = kChannelLive;  // its items come from the server from now on
         }
         break;
     }

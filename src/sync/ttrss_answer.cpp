@@ -174,6 +174,7 @@ std::string ReadArticles(json& content, std::vector<RemoteArticle>& articles) {
     if (!error.empty()) return error;
     if (article.id <= 0) return sync_texts::NotANumber("id");
     article.updated = updated;
+    article.guid = Text(row, "guid");
     article.title = Text(row, "title");
     article.link = Text(row, "link");
     // The content is most of the answer: moved out, not copied.
@@ -202,8 +203,9 @@ std::string ReadArticleRefs(const json& content, std::vector<RemoteArticleRef>& 
   return std::string();
 }
 
-std::string ReadSubscribed(const json& content, int& feedId) {
+std::string ReadSubscribed(const json& content, int& feedId, std::string& refusal) {
   feedId = 0;
+  refusal.clear();
   if (!content.is_object() || !content.contains("status")) return sync_texts::BadShape();
   const json& status = content["status"];
   if (!status.is_object()) return sync_texts::BadShape();
@@ -215,16 +217,23 @@ std::string ReadSubscribed(const json& content, int& feedId) {
     case 1:
       return Id(status, "feed_id", feedId);
     case 2:
-      return Cp("服务器认为这个地址无效。");
+      refusal = Cp("服务器认为这个地址无效。");
+      break;
     case 3:
-      return Cp("这个地址是网页，服务器在其中没有找到频道。");
+      refusal = Cp("这个地址是网页，服务器在其中没有找到频道。");
+      break;
     case 4:
-      return Cp("这个地址的网页中有多个频道，请选择其中一个频道的地址。");
+      refusal = Cp("这个地址的网页中有多个频道，请选择其中一个频道的地址。");
+      break;
     case 5:
-      return Cp("服务器无法下载这个频道。");
+      refusal = Cp("服务器无法下载这个频道。");
+      break;
     case 6:
-      return Cp("服务器下载到的内容不是有效的频道。");
+      refusal = Cp("服务器下载到的内容不是有效的频道。");
+      break;
     default:
-      return Format(Cp("服务器无法订阅这个频道（代码%d）。").c_str(), code);
+      refusal = Format(Cp("服务器无法订阅这个频道（代码%d）。").c_str(), code);
+      break;
   }
+  return std::string();
 }

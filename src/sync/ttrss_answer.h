@@ -31,5 +31,6 @@ std::string ReadCategories(const nlohmann::json& content, std::vector<RemoteCate
 std::string ReadArticles(nlohmann::json& content, std::vector<RemoteArticle>& articles);
 // getHeadlines, ids and feeds only.
 std::string ReadArticleRefs(const nlohmann::json& content, std::vector<RemoteArticleRef>& refs);
-// subscribeToFeed's status: the feed's id, or the reason it was refused.
-std::string ReadSubscribed(const nlohmann::json& content, int& feedId);
+// subscribeToFeed's status: the feed's id, or in `refusal` the reason the server gave for not
+// subscribing (the return is then empty: the answer itself was sound).
+std::string ReadSubscribed(const nlohmann::json& content, int& feedId, std::string& refusal);

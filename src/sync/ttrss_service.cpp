@@ -22,10 +22,12 @@ TtRssService::TtRssService(std::unique_ptr<ApiTransport> transport, SyncAccount 
       secrets_(std::move(secrets)) {}
 
 std::unique_ptr<TtRssService> TtRssService::Open(const SyncAccount& account,
-                                                 const SyncSecrets& secrets) {
+                                                 const SyncSecrets& secrets,
+                                                 std::shared_ptr<const std::atomic<bool>> cancel) {
   return std::make_unique<TtRssService>(
-      std::make_unique<CurlApiTransport>(account.serverUrl + "api/", account, secrets), account,
-      secrets);
+      std::make_unique<CurlApiTransport>(account.serverUrl + "api/", account, secrets,
+                                         std::move(cancel)),
+      account, secrets);
 }
 
 std::string TtRssService::Send(json request, json& content, std::string& apiError) {
@@ -200,12 +202,14 @@ std::string TtRssService::MarkFeedRead(int feedId) {
               content);
 }
 
-std::string TtRssService::Subscribe(const std::string& url, int categoryId, int& feedId) {
+std::string TtRssService::Subscribe(const std::string& url, int categoryId, int& feedId,
+                                    std::string& refusal) {
   feedId = 0;
+  refusal.clear();
   json content;
   std::string error =
       Call({{"op", "subscribeToFeed"}, {"feed_url", url}, {"category_id", categoryId}}, content);
-  if (error.empty()) error = ReadSubscribed(content, feedId);
+  if (error.empty()) error = ReadSubscribed(content, feedId, refusal);
   return error;
 }
 

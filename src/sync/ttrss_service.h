@@ -6,6 +6,7 @@
 // is a bearer of the login): never written anywhere. An expired session logs in again once,
 // then the call fails.
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -18,8 +19,10 @@
 class TtRssService : public SyncService {
  public:
   TtRssService(std::unique_ptr<ApiTransport> transport, SyncAccount account, SyncSecrets secrets);
-  // Over libcurl, to the account's "api/".
-  static std::unique_ptr<TtRssService> Open(const SyncAccount& account, const SyncSecrets& secrets);
+  // Over libcurl, to the account's "api/"; `cancel` as CurlApiTransport takes it.
+  static std::unique_ptr<TtRssService> Open(
+      const SyncAccount& account, const SyncSecrets& secrets,
+      std::shared_ptr<const std::atomic<bool>> cancel = nullptr);
 
   std::string Login() override;
   std::string GetServerInfo(ServerInfo& info) override;
@@ -32,7 +35,8 @@ class TtRssService : public SyncService {
   std::string HasArticlesAfter(int feedId, long long articleId, bool& has) override;
   std::string SetRead(const std::vector<long long>& articleIds, bool read) override;
   std::string MarkFeedRead(int feedId) override;
-  std::string Subscribe(const std::string& url, int categoryId, int& feedId) override;
+  std::string Subscribe(const std::string& url, int categoryId, int& feedId,
+                        std::string& refusal) override;
   std::string Unsubscribe(int feedId) override;
   int RequestCount() const override { return requests_; }
 

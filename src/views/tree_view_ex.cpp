@@ -151,6 +151,35 @@ ChannelTree CTreeViewEx::SaveTreeItems() const {
   return tree;
 }
 
+void CTreeViewEx::SnapshotNodes(const QTreeWidgetItem* parent,
+                                std::vector<ChannelTreeNode>& into) const {
+  for (int i = 0; i < parent->childCount(); ++i) {
+    const QTreeWidgetItem* item = parent->child(i);
+    const int value = ItemValue(item);
+    ChannelTreeNode node;
+    if (value == -1) {
+      node.isGroup = true;
+      node.name = FromQString(item->text(0));
+      node.open = item->isExpanded();
+      SnapshotNodes(item, node.children);
+    } else if (value >= 0 && value < static_cast<int>(m_entries.size())) {
+      node.entry = value;
+    } else {
+      continue;
+    }
+    into.push_back(std::move(node));
+  }
+}
+
+ChannelTree CTreeViewEx::SnapshotTree() const {
+  ChannelTree tree;
+  tree.entries = m_entries;
+  for (ChannelEntry& entry : tree.entries)
+    entry.hItem = nullptr;  // the snapshot may travel to another thread
+  SnapshotNodes(invisibleRootItem(), tree.roots);
+  return tree;
+}
+
 void CTreeViewEx::UpdateFolderImage(QTreeWidgetItem* item) {
   if (!item || item->childCount() == 0) return;
   SetNodeImage(item, item->isExpanded() ? kImageOpenGroup : kImageClosedGroup);

@@ -56,6 +56,9 @@ class CTreeViewEx : public QTreeWidget {
   void LoadTreeItems(const ChannelTree& tree);
   // The tree as config.xml holds it, built from the nodes; channel names come from the records.
   ChannelTree SaveTreeItems() const;
+  // The tree with every record of the run at its own index (deleted ones named by no node), so
+  // that what is worked out from it names records as the view does (the sync's steps).
+  ChannelTree SnapshotTree() const;
 
   // A node with children shows the open folder (image and selected image 0) while expanded and
   // the closed one (1) while collapsed; a node without children keeps its images.
@@ -129,6 +132,7 @@ class CTreeViewEx : public QTreeWidget {
   void LoadNodes(const std::vector<ChannelTreeNode>& nodes, const ChannelTree& tree,
                  QTreeWidgetItem* parent);
   void SaveNodes(const QTreeWidgetItem* parent, ChannelTree& tree, ChannelTreeNode* into) const;
+  void SnapshotNodes(const QTreeWidgetItem* parent, std::vector<ChannelTreeNode>& into) const;
   void MarkDeleted(QTreeWidgetItem* item, bool bDeleteFiles);
   // A refused rename's message, shown once its editor has closed.
   void WarnOnceClosed(const QString& message);

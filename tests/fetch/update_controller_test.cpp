@@ -163,4 +163,64 @@ TEST_F(UpdateControllerTest, StopRequestEndsBothWorkersAfterTheirChannel) {
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "1125 1 0"), 0);
 }
 
+// Which jobs sync the account first: every update of all channels (the command, the start-up
+// update, each tick of the timer) and StartSync; 更新 only when its selection holds a channel of
+// the sync's server.
+TEST_F(UpdateControllerTest, WhichJobsSyncTheAccountFirst) {
+  struct Marker : UpdatePrelude {
+    void Run(FrameMessageSink& frame) override {
+      FrameMessage message;
+      message.msg = WM_UPDATE_ERROR;
+      message.text = std::make_unique<std::string>("sync");
+      frame.SendToFrame(std::move(message));
+    }
+  };
+  bool account = true;
+  controller_.SetPreludeFactory([&account]() -> std::unique_ptr<UpdatePrelude> {
+    if (!account) return nullptr;
+    return std::make_unique<Marker>();
+  });
+  ChannelEntries entries = Unmarked({60, 60});
+  entries[1].nSyncFeedId = 4;
+  struct Case {
+    const char* what;
+    std::function<bool()> start;
+    bool syncs;
+  };
+  const Case cases[] = {
+      {"全部更新", [&] { return controller_.OnUpdateAll(entries, curDoc_); }, true},
+      {"start-up", [&] { return controller_.StartAutoUpdateAll(entries, curDoc_); }, true},
+      {"a tick with nothing due",
+       [&] {
+         controller_.OnTimer(kUpdateTimerId, entries, curDoc_);
+         return true;
+       },
+       true},
+      {"更新 of a local channel",
+       [&] {
+         return controller_.OnUpdateChannel(entries, TreeSelection{0, {}}, curDoc_);
+       },
+       false},
+      {"更新 of a synced channel",
+       [&] {
+         return controller_.OnUpdateChannel(entries, TreeSelection{1, {}}, curDoc_);
+       },
+       true},
+      {"the sync alone", [&] { return controller_.StartSync(entries, curDoc_); }, true},
+  };
+  for (const Case& c : cases) {
+    const size_t before = frame_.Lines().size();
+    ASSERT_TRUE(c.start()) << c.what;
+    ASSERT_TRUE(WaitIdle()) << c.what;
+    const std::vector<std::string> lines = frame_.Lines();
+    const bool synced = std::find(lines.begin() + static_cast<long>(before), lines.end(),
+                                  "1132 sync") != lines.end();
+    EXPECT_EQ(synced, c.syncs) << c.what;
+    controller_.OnUpdateFinished();
+  }
+  account = false;
+  EXPECT_FALSE(controller_.StartSync(entries, curDoc_));  // nothing to sync
+  EXPECT_EQ(controller_.m_bUpdating, 0);
+}
+
 }  // namespace

@@ -150,6 +150,47 @@ TEST_F(UpdateWorkerTest, DeletedAndUnmarkedRecordsAreSkipped) {
   }
 }
 
+// The job's prelude (the account's sync) runs before any channel, and a channel of the sync's
+// server is never fetched from its own address, neither one the server has nor one it lost.
+TEST_F(UpdateWorkerTest, PreludeRunsFirstAndChannelsOfTheServerAreNotFetched) {
+  struct Prelude : UpdatePrelude {
+    explicit Prelude(HttpTestServer& server) : server(server) {}
+    void Run(FrameMessageSink& frame) override {
+      hitsThen = server.Hits("/local.xml");
+      FrameMessage message;
+      message.msg = WM_UPDATE_ERROR;
+      message.text = std::make_unique<std::string>("prelude");
+      frame.SendToFrame(std::move(message));
+    }
+    HttpTestServer& server;
+    int hitsThen = -1;
+  };
+  ServeFeed("/local.xml", {"http://x/1"});
+  ServeFeed("/synced.xml", {"http://x/2"});
+  ServeFeed("/gone.xml", {"http://x/3"});
+  Store(server_.Url("/local.xml"), {"http://x/1"});
+  ChannelEntry synced = Channel("同步", server_.Url("/synced.xml"));
+  synced.nSyncFeedId = 5;
+  ChannelEntry gone = Channel("已不在", server_.Url("/gone.xml"));
+  gone.nSyncFeedId = -6;
+  auto job = std::make_unique<UpdateJob>();
+  job->pFrame = &frame_;
+  job->pEntries = std::make_unique<ChannelEntries>(
+      ChannelEntries{synced, Channel("本地", server_.Url("/local.xml")), gone});
+  auto prelude = std::make_unique<Prelude>(server_);
+  Prelude* ran = prelude.get();
+  job->prelude = std::move(prelude);
+  UpdateThreadProc(std::move(job));
+  const Lines lines = frame_.Lines();
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines.front(), "1132 prelude");
+  EXPECT_EQ(lines[1], "1125 1 0");
+  EXPECT_EQ(ran->hitsThen, 0);
+  EXPECT_EQ(server_.Hits("/local.xml"), 1);
+  EXPECT_EQ(server_.Hits("/synced.xml"), 0);
+  EXPECT_EQ(server_.Hits("/gone.xml"), 0);
+}
+
 // A data file that does not read whole is rebuilt from the feed, but only once the file as it
 // was is kept beside it.
 TEST_F(UpdateWorkerTest, UnreadableDataFileIsKeptBesideItAndRebuiltFromTheFeed) {

@@ -34,4 +34,30 @@ TEST(StateFolderProfile, TwoReadersOnTwoFoldersKeepEachOnesSettings) {
   EXPECT_EQ(file.values.count(StateFolderSection("/home/me/b/", "Config") + "/NewsTime"), 0u);
 }
 
+// The sync account belongs to its state folder (its Sync/ files live there): a folder without
+// one never takes the shared section's or another folder's, and removing it brings no other back.
+TEST(StateFolderProfile, SyncAccountOfOneFolderIsNoOtherFoldersAccount) {
+  MemoryProfile file;
+  file.texts["Sync/Server"] = "https://old.example.org/tt-rss/";  // an earlier version's
+  file.values["Secrets/FallbackNoticeShown"] = 1;
+  file.texts["Config/Theme"] = "dark";
+  StateFolderProfile first(file, "/home/me/a/");
+  StateFolderProfile second(file, "/home/me/b/");
+  EXPECT_EQ(first.GetProfileString("Sync", "Server", ""), "");
+  EXPECT_EQ(first.GetProfileInt("Secrets", "FallbackNoticeShown", 0), 0);
+  EXPECT_EQ(first.GetProfileString("Config", "Theme", ""), "dark");  // settings still fall back
+
+  EXPECT_TRUE(first.WriteProfileString("Sync", "Server", "https://a.example.org/tt-rss/"));
+  EXPECT_TRUE(second.WriteProfileString("Sync", "Server", "https://b.example.org/tt-rss/"));
+  EXPECT_EQ(StateFolderProfile(file, "/home/me/a/").GetProfileString("Sync", "Server", ""),
+            "https://a.example.org/tt-rss/");
+  EXPECT_EQ(StateFolderProfile(file, "/home/me/b/").GetProfileString("Sync", "Server", ""),
+            "https://b.example.org/tt-rss/");
+
+  EXPECT_TRUE(first.WriteProfileString("Sync", "Server", ""));  // the account removed
+  EXPECT_EQ(StateFolderProfile(file, "/home/me/a/").GetProfileString("Sync", "Server", "none"),
+            "none");
+  EXPECT_EQ(file.texts["Sync/Server"], "https://old.example.org/tt-rss/");
+}
+
 }  // namespace

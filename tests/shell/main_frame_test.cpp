@@ -157,7 +157,7 @@ class MainFrameTest : public QObject {
     QCOMPARE(entries(menus), (QStringList{"新建(&N)", "查看(&V)", "精彩推荐(&R)", "帮助(&H)"}));
     QCOMPARE(entries(menus[0]->menu()->actions()),
              (QStringList{"添加频道(&C)\tF5", "新增频道组(&F)\tF6", "导入OPML(&I)...",
-                          "导出OPML(&E)...", "-", "退出(&X)"}));
+                          "导出OPML(&E)...", "同步账户(&S)...", "-", "退出(&X)"}));
     QCOMPARE(entries(menus[1]->menu()->actions()),
              (QStringList{"全部更新(&U)", "频道属性(&A)...", "删除(&D)", "搜索(&F)\tF3", "-",
                           "全部标记为已读(&K)", "下一条未读(&N)", "只显示未读(&W)", "-",

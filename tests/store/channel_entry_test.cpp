@@ -24,6 +24,22 @@ TEST(ChannelLabel, PutsTheUnreadCountFirst) {
   EXPECT_EQ(ChannelLabel(entry), "100%s(3/25)");
 }
 
+// One mark after the counts for every way a channel goes: its feed's server (410, a month of
+// failures) or the sync account's server losing its feed.
+TEST(ChannelNodeLabel, MarksEveryGoneChannelAlike) {
+  for (const int gone : {kChannelLive, kGoneByServer, kGoneAfterFailures, kGoneFromSyncServer}) {
+    ChannelEntry entry;
+    entry.strName = Utf8ToAnsi("新闻", true);
+    entry.nUnReadNewsNum = 3;
+    entry.nAllNewsNum = 25;
+    entry.nGone = gone;
+    EXPECT_EQ(ChannelLabel(entry), Utf8ToAnsi("新闻(3/25)", true));
+    EXPECT_EQ(ChannelNodeLabel(entry),
+              Utf8ToAnsi(gone == kChannelLive ? "新闻(3/25)" : "新闻(3/25)（已失效）", true))
+        << gone;
+  }
+}
+
 TEST(UpdateChannelCounts, RelabelsEveryLiveChannelOfTheAddress) {
   ChannelEntries entries = {Entry("http://a"), Entry("http://b"), Entry("http://a", 1),
                             Entry("http://A"), Entry("http://a")};

@@ -113,7 +113,8 @@ TEST_F(ChannelTreeTest, EncodingChoiceIsWrittenLastAndOnlyWhenChosen) {
 }
 
 // A synced channel carries its server feed id (negative once the server lost the feed); a
-// channel of this reader only is written without the element, as before.
+// channel of this reader only is written without the element, as before. A lost feed written
+// with its negative id alone (before <gone> knew it) reads as gone.
 TEST_F(ChannelTreeTest, SyncFeedIdIsWrittenOnlyForSyncedChannels) {
   ChannelTree tree;
   for (const int id : {12, -7, 0}) {
@@ -127,6 +128,9 @@ TEST_F(ChannelTreeTest, SyncFeedIdIsWrittenOnlyForSyncedChannels) {
   EXPECT_EQ(back.entries[0].nSyncFeedId, 12);
   EXPECT_EQ(back.entries[1].nSyncFeedId, -7);
   EXPECT_EQ(back.entries[2].nSyncFeedId, 0);
+  EXPECT_EQ(back.entries[0].nGone, kChannelLive);
+  EXPECT_EQ(back.entries[1].nGone, kGoneFromSyncServer);
+  EXPECT_EQ(back.entries[2].nGone, kChannelLive);
   const std::string written = ReadFileBytes(Path());
   EXPECT_NE(written.find("<syncFeedId>12</syncFeedId>"), std::string::npos) << written;
   EXPECT_NE(written.find("<syncFeedId>-7</syncFeedId>"), std::string::npos) << written;

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <utility>
@@ -12,6 +13,7 @@
 #include "platform/atomic_file.h"
 #include "store/item_identity.h"
 #include "store/item_removal.h"
+#include "store/read_flag_observer.h"
 #include "store/store_texts.h"
 #include "store/stored_channel_fixture.h"
 
@@ -240,4 +242,108 @@ TEST_F(SaveReadFlagsTest, MarkingTheStoredChannelCountsWhatItChanged) {
   ASSERT_EQ(MarkStoredChannelRead("http://example.com/never.xml", &changed), "");
   EXPECT_EQ(changed, 0);
   EXPECT_FALSE(FileExists(DataFilePath("http://example.com/never.xml")));
+}
+
+namespace {
+
+// Records what the read-flag observer heard, and what the file held when it heard it.
+struct HeardFlags {
+  std::string url;
+  std::string flags;     // "key+ key- " of the changes heard
+  std::string fileThen;  // Summary of the file when the observer was called ("" : none)
+  std::string answer;    // what the observer answers
+  int calls = 0;
+};
+
+class ReadFlagObserverTest : public StoredChannelTest {
+ protected:
+  void SetUp() override {
+    SetReadFlagObserver([this](const std::string& url, const std::vector<ReadFlagChange>& c) {
+      ++heard_.calls;
+      heard_.url = url;
+      for (const ReadFlagChange& change : c)
+        heard_.flags += change.key + (change.read ? "+ " : "- ");
+      if (FileExists(DataFilePath(kUrl))) heard_.fileThen = Summary(OnDisk());
+      return heard_.answer;
+    });
+  }
+  void TearDown() override { SetReadFlagObserver(nullptr); }
+  HeardFlags heard_;
+};
+
+}  // namespace
+
+// Every way a flag reaches a data file is heard, with just the flags it changes, before the
+// file takes them (the sync's journal must have a change before the data file does); an error of
+// the observer keeps the file as it was.
+TEST_F(ReadFlagObserverTest, EveryFlagIsHeardBeforeTheFileTakesIt) {
+  struct Case {
+    const char* what;
+    bool fileThere;
+    std::function<std::string()> mark;
+    const char* heard;  // the flags heard
+    const char* after;  // the file after a successful change
+  };
+  const Case cases[] = {
+      {"the window's save", true,
+       [] {
+         CRssDoc shown = Doc({Item("a"), Item("b", 1), Item("c")});
+         shown.MarkRead(0);
+         shown.SetRead(1, 1);  // already read in the file: nothing to hear
+         return SaveReadFlags(shown);
+       },
+       "lhttp://example.com/a+ ", "a+ b+ c- "},
+      {"the window's save without a file", false,
+       [] {
+         CRssDoc shown = Doc({Item("a"), Item("b")});
+         shown.MarkRead(1);
+         return SaveReadFlags(shown);
+       },
+       "lhttp://example.com/b+ ", "a- b+ "},
+      {"全部标记为已读", true, [] { return MarkStoredChannelRead(kUrl); },
+       "lhttp://example.com/a+ lhttp://example.com/c+ ", "a+ b+ c+ "},
+      {"mark-unread --link", true,
+       [] {
+         return MarkStoredLinks(kUrl, {"http://example.com/b", "http://x/none"}, 0);
+       },
+       "lhttp://example.com/b- ", "a- b- c- "},
+      {"a search row", true,
+       [] { return MarkStoredItems(kUrl, {LinkKey("http://example.com/c")}, 1); },
+       "lhttp://example.com/c+ ", "a- b+ c+ "},
+  };
+  for (const Case& c : cases) {
+    for (const bool refuse : {false, true}) {
+      std::remove(DataFilePath(kUrl).c_str());
+      if (c.fileThere) {
+        ASSERT_EQ(Doc({Item("a"), Item("b", 1), Item("c")}).Save(), "");
+      }
+      heard_ = HeardFlags();
+      heard_.answer = refuse ? "journal full" : "";
+      const std::string before = c.fileThere ? Summary(OnDisk()) : "";
+      const std::string error = c.mark();
+      EXPECT_EQ(heard_.calls, 1) << c.what;
+      EXPECT_EQ(heard_.url, kUrl) << c.what;
+      EXPECT_EQ(heard_.flags, c.heard) << c.what;
+      EXPECT_EQ(heard_.fileThen, before) << c.what << ": heard after the write";
+      if (refuse) {
+        EXPECT_EQ(error, "journal full") << c.what;
+        EXPECT_EQ(FileExists(DataFilePath(kUrl)), c.fileThere) << c.what;
+        if (c.fileThere) {
+          EXPECT_EQ(Summary(OnDisk()), before) << c.what;
+        }
+      } else {
+        EXPECT_EQ(error, "") << c.what;
+        EXPECT_EQ(Summary(OnDisk()), c.after) << c.what;
+      }
+    }
+  }
+}
+
+// A change that changes no flag is not heard (and writes nothing).
+TEST_F(ReadFlagObserverTest, NothingChangedIsNothingHeard) {
+  ASSERT_EQ(Doc({Item("a", 1), Item("b", 1)}).Save(), "");
+  EXPECT_EQ(MarkStoredChannelRead(kUrl), "");
+  CRssDoc shown = Doc({Item("a", 1)});
+  EXPECT_EQ(SaveReadFlags(shown), "");
+  EXPECT_EQ(heard_.calls, 0);
 }

@@ -16,11 +16,13 @@
 #include "secrets/file_secret_store.h"
 #include "store/channel_tree.h"
 #include "store/data_file_name.h"
+#include "store/item_identity.h"
 #include "store/read_flag_save.h"
 #include "store/rss_doc.h"
 #include "support/temp_dir.h"
 #include "sync/sync_account.h"
 #include "sync/sync_journal.h"
+#include "sync/synced_read_flag_recorder.h"
 #include "sync/ttrss_test_server.h"
 
 namespace {
@@ -53,6 +55,7 @@ class SyncFlagsTest : public ::testing::Test {
     SetAppDirOverride(home_.Path());
     user_ = ttrss::AddUser();
     tag_ = user_.login;
+    recorder_.Install();
   }
   void TearDown() override { SetAppDirOverride(""); }
 
@@ -94,17 +97,14 @@ class SyncFlagsTest : public ::testing::Test {
     ADD_FAILURE() << "no channel " << url;
     return ChannelEntry();
   }
-  // A mark as the marking commands make it: the journal first, then the data file.
+  // A mark as the marking commands make it: through the store, whose observer journals it
+  // before the data file takes it.
   void MarkHere(const std::string& url, const std::vector<std::string>& links, bool read) {
-    const ChannelEntry channel = Channel(url);
-    std::vector<std::pair<std::string, bool>> flags;
-    for (const std::string& link : links)
-      flags.emplace_back(Cp(link), read);
-    ASSERT_EQ(RecordSyncedReadFlags(channel, flags), "");
+    recorder_.SetChannels(LoadChannelTree(home_.File("config.xml")).entries);
     std::vector<std::string> stored;
     for (const std::string& link : links)
       stored.push_back(Cp(link));
-    ASSERT_EQ(MarkStoredLinks(channel.strLink, stored, read ? 1 : 0), "");
+    ASSERT_EQ(MarkStoredLinks(Channel(url).strLink, stored, read ? 1 : 0), "");
   }
   static int ReadHere(const std::string& url, const std::string& link) {
     CRssDoc doc;
@@ -157,6 +157,7 @@ class SyncFlagsTest : public ::testing::Test {
   TtRssUser user_;
   std::string tag_;
   std::unique_ptr<Phone> phone_;
+  SyncedReadFlagRecorder recorder_;
 };
 
 TEST_F(SyncFlagsTest, FlagsTravelBothWays) {
@@ -305,6 +306,65 @@ TEST_F(SyncFlagsTest, UnreachableServerFailsClearlyAndKeepsTheMarks) {
   WriteFileBytes(config_.File("Morv/Gleanpost.conf"), config);
   Sync();
   EXPECT_EQ(ReadThere(Link("offline", 0)), 1);
+}
+
+// Two articles of one link (a feed whose entries all link to its front page) are two items
+// here, each with its own flag both ways: an item is named by the server's guid, not its link.
+TEST_F(SyncFlagsTest, ItemsSharingALinkKeepTheirOwnFlagsBothWays) {
+  const std::string front = "http://198.51.100.2/front/";
+  const std::string url = ttrss::PutFeed("front.xml",
+                                         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rss "
+                                         "version=\"2.0\"><channel><title>首页</title>"
+                                         "<link>http://198.51.100.2/</link>"
+                                         "<item><title>早报</title><link>" +
+                                             front +
+                                             "</link><guid>front-1</guid></item>"
+                                             "<item><title>晚报</title><link>" +
+                                             front +
+                                             "</link><guid>front-2</guid></item>"
+                                             "</channel></rss>\n");
+  phone().Subscribe(url);
+  ttrss::Update(user_);
+  SetAccount();
+  Sync();
+  CRssDoc doc;
+  ASSERT_EQ(doc.ReadDataFile(DataFilePath(Cp(url))), "");
+  ASSERT_EQ(doc.GetItemCount(), 2);
+  std::string evening;
+  for (const RssItem& item : doc.m_items)
+    if (item.m_strTitle == Cp("晚报")) evening = ItemKey(item);
+  ASSERT_FALSE(evening.empty());
+  recorder_.SetChannels(LoadChannelTree(home_.File("config.xml")).entries);
+  ASSERT_EQ(MarkStoredItems(Cp(url), {evening}, 1), "");
+  Sync();
+  const auto readThere = [&](const std::string& title) {
+    return ttrss::Sql(
+        "select ue.unread from ttrss_user_entries ue join ttrss_entries e on "
+        "e.id = ue.ref_id join ttrss_users u on u.id = ue.owner_uid where "
+        "u.login = '" +
+        user_.login + "' and e.title = '" + title + "'");
+  };
+  EXPECT_EQ(readThere("晚报"), "f");
+  EXPECT_EQ(readThere("早报"), "t");
+  const auto flagHere = [&](const std::string& title) {
+    CRssDoc stored;
+    EXPECT_EQ(stored.ReadDataFile(DataFilePath(Cp(url))), "");
+    for (const RssItem& item : stored.m_items)
+      if (item.m_strTitle == Cp(title)) return item.m_bRead;
+    return -1;
+  };
+  EXPECT_EQ(flagHere("晚报"), 1);
+  EXPECT_EQ(flagHere("早报"), 0);
+
+  // There: the morning one read too; it comes back alone.
+  const std::string morning = ttrss::Sql(
+      "select e.id from ttrss_entries e join ttrss_user_entries ue on ue.ref_id = "
+      "e.id join ttrss_users u on u.id = ue.owner_uid where u.login = '" +
+      user_.login + "' and e.title = '早报'");
+  phone().SetUnread({std::atoll(morning.c_str())}, false);
+  Sync();
+  EXPECT_EQ(flagHere("早报"), 1);
+  EXPECT_EQ(flagHere("晚报"), 1);
 }
 
 }  // namespace

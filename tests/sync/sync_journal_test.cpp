@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/paths.h"
+#include "store/item_identity.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -35,10 +36,10 @@ TEST_F(SyncJournalTest, KeepsChangesInOrderWithOnlyTheLastStateOfAnItem) {
 
   const std::vector<JournalEntry> entries = Entries();
   ASSERT_EQ(entries.size(), 5u);
-  EXPECT_EQ(entries[0].link, "http://a/2");
+  EXPECT_EQ(entries[0].key, "http://a/2");
   EXPECT_EQ(entries[1].kind, JournalEntry::kFeedRead);
   EXPECT_EQ(entries[1].upTo, 120);
-  EXPECT_EQ(entries[2].link, "http://a/1");
+  EXPECT_EQ(entries[2].key, "http://a/1");
   EXPECT_FALSE(entries[2].read);
   EXPECT_EQ(entries[3].feedId, 4);
   EXPECT_EQ(entries[4].kind, JournalEntry::kUnsubscribe);
@@ -55,7 +56,7 @@ TEST_F(SyncJournalTest, RemovingWhatWasSentKeepsLaterChanges) {
   ASSERT_EQ(journal.RemoveThrough(sent), "");
   std::vector<JournalEntry> entries = Entries();
   ASSERT_EQ(entries.size(), 1u);
-  EXPECT_EQ(entries[0].link, "http://a/3");
+  EXPECT_EQ(entries[0].key, "http://a/3");
   ASSERT_EQ(journal.RemoveThrough(entries[0].seq), "");
   ASSERT_EQ(journal.RecordFlags(3, {{"http://a/4", true}}), "");
   entries = Entries();
@@ -104,11 +105,56 @@ TEST_F(SyncJournalTest, KillWhileRecordingLosesNoRecordedChange) {
   waitpid(child, &status, 0);
   ASSERT_GE(last, 40);
 
-  std::set<std::string> links;
+  std::set<std::string> keys;
   for (const JournalEntry& e : Entries())
-    links.insert(e.link);
+    keys.insert(e.key);
   for (int i = 0; i <= last; ++i)
-    EXPECT_TRUE(links.count("http://k/" + std::to_string(i))) << i;
+    EXPECT_TRUE(keys.count("http://k/" + std::to_string(i))) << i;
+}
+
+// A subscription made here waits like any change; made twice it goes once; a channel deleted
+// before it went takes it back, so the sync does not bring the channel back.
+TEST_F(SyncJournalTest, SubscriptionsWaitAndGoWithTheirChannel) {
+  SetAppDirOverride(dir_.Path());
+  ASSERT_EQ(RecordSyncedSubscribe("http://a/feed", 3), "");
+  ASSERT_EQ(RecordSyncedSubscribe("http://b/feed", 0), "");
+  ASSERT_EQ(RecordSyncedSubscribe("http://a/feed", 4), "");  // moved into another group first
+  std::vector<JournalEntry> entries = Entries();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].kind, JournalEntry::kSubscribe);
+  EXPECT_EQ(entries[0].url, "http://b/feed");
+  EXPECT_EQ(entries[1].url, "http://a/feed");
+  EXPECT_EQ(entries[1].categoryId, 4);
+
+  ChannelEntry deleted;
+  deleted.strLink = "http://b/feed";  // no feed id yet
+  ASSERT_EQ(RecordSyncedUnsubscribe(deleted), "");
+  ChannelEntry gone;
+  gone.strLink = "http://a/feed";
+  gone.nSyncFeedId = -9;  // the server has it no more: nothing to send
+  ASSERT_EQ(RecordSyncedUnsubscribe(gone), "");
+  entries = Entries();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].url, "http://a/feed");
+  SetAppDirOverride("");
+}
+
+// A journal written when items were named by their links still sends its flags: a link is
+// the key of an item without a guid.
+TEST_F(SyncJournalTest, FlagsRecordedByLinkAreReadAsKeys) {
+  EnsureDirectory(dir_.File("Sync"));
+  WriteFileBytes(
+      Path(),
+      "{\"format\": \"Gleanpost sync journal 1\", \"next\": 3, \"entries\": ["
+      "{\"seq\": 1, \"kind\": \"flag\", \"feed\": 4, \"link\": \"http://a/1\", \"read\": 1},"
+      "{\"seq\": 2, \"kind\": \"feed-read\", \"feed\": 4, \"upTo\": 9}]}");
+  const std::vector<JournalEntry> entries = Entries();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].key, LinkKey("http://a/1"));
+  EXPECT_TRUE(entries[0].read);
+  ASSERT_EQ(SyncJournal(Path()).RecordFlags(4, {{LinkKey("http://a/1"), false}}), "");
+  ASSERT_EQ(Entries().size(), 2u);  // the same item: only its last state stays
+  EXPECT_FALSE(Entries().back().read);
 }
 
 }  // namespace

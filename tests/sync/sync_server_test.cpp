@@ -378,4 +378,128 @@ TEST_F(SyncServerTest, AccountCommandsKeepThePasswordOffTheirOutput) {
   EXPECT_EQ(ReadFileBytes(config_.File("Morv/Gleanpost.conf")).find("Server="), std::string::npos);
 }
 
+// Two state folders on one profile file, each with an account of its own: the account belongs
+// to its folder (its Sync/ files live there), so setting, syncing and removing one leaves the
+// other's alone.
+TEST_F(SyncServerTest, EachStateFolderKeepsItsOwnAccount) {
+  TempDir otherHome;
+  const TtRssUser other = ttrss::AddUser();
+  Phone(user_).Subscribe(ttrss::PutFeed(
+      "mine.xml", ttrss::RssFeed("我的", {{"一", "http://198.51.100.2/mine/1", "", "", ""}})));
+  Phone(other).Subscribe(ttrss::PutFeed(
+      "theirs.xml", ttrss::RssFeed("他的", {{"二", "http://198.51.100.2/theirs/1", "", "", ""}})));
+  ttrss::Update(user_);
+  ttrss::Update(other);
+  const auto otherCli = [&](const std::vector<std::string>& args, const std::string& input = "") {
+    return RunCli(otherHome.Path(), config_.Path(), args, input);
+  };
+  SetAccount();
+  ASSERT_EQ(
+      otherCli({"account", "set", ttrss::Url(), other.login, "--insecure"}, other.password + "\n")
+          .code,
+      0);
+  EXPECT_NE(Cli({"account", "show"}).out.find("用户: " + user_.login), std::string::npos);
+  EXPECT_NE(otherCli({"account", "show"}).out.find("用户: " + other.login), std::string::npos);
+
+  Sync();
+  ASSERT_EQ(otherCli({"sync"}).code, 0);
+  const auto names = [](const ChannelTree& tree) {
+    std::vector<std::string> all;
+    for (const ChannelEntry& e : tree.entries)
+      all.push_back(AnsiToUtf8(e.strName));
+    return all;
+  };
+  EXPECT_EQ(names(Tree()), std::vector<std::string>{"我的"});
+  EXPECT_EQ(names(LoadChannelTree(otherHome.File("config.xml"))), std::vector<std::string>{"他的"});
+
+  ASSERT_EQ(otherCli({"account", "remove"}).code, 0);
+  EXPECT_NE(Cli({"account", "show"}).out.find("用户: " + user_.login), std::string::npos);
+  EXPECT_NE(otherCli({"account", "show"}).out.find("没有同步账户"), std::string::npos);
+  EXPECT_EQ(LoadChannelTree(otherHome.File("config.xml")).entries.at(0).nSyncFeedId, 0);
+  const CliRun again = Sync();
+  EXPECT_NE(again.out.find("同步完成"), std::string::npos) << again.err;
+  EXPECT_NE(Tree().entries.at(0).nSyncFeedId, 0);
+}
+
+// A channel added here into the account's group (the tool's add, as the wizard does) is
+// subscribed there at the next sync and becomes the server's feed where it stands: no second
+// channel, no item twice once the server's articles come, and what was read here stays read.
+TEST_F(SyncServerTest, ChannelAddedIntoTheAccountsGroupIsSubscribedThere) {
+  const int tech = ttrss::AddCategory(user_, "科技");
+  Phone(user_).Subscribe(
+      ttrss::PutFeed("first.xml",
+                     ttrss::RssFeed("先有", {{"一", "http://198.51.100.2/first/1", "", "", ""}})),
+      tech);
+  ttrss::Update(user_);
+  SetAccount();
+  Sync();
+  const std::string url = ttrss::PutFeed(
+      "added.xml", ttrss::RssFeed("新订", {{"甲", "http://198.51.100.2/added/1", "", "", ""},
+                                           {"乙", "http://198.51.100.2/added/2", "", "", ""}}));
+  const CliRun added = Cli({"add", url, "--group", "同步：198.51.100.1/科技"});
+  ASSERT_EQ(added.code, 0) << added.err;
+  EXPECT_NE(added.err.find("服务器上订阅"), std::string::npos) << added.err;
+  ASSERT_EQ(Cli({"mark-read", std::to_string(FileIndex(Tree(), url))}).code, 0);
+
+  const CliRun run = Sync();
+  EXPECT_NE(run.out.find("已在服务器上订阅"), std::string::npos) << run.out;
+  const std::string feed = ttrss::Sql(
+      "select f.id from ttrss_feeds f join ttrss_users u on u.id = f.owner_uid where u.login = '" +
+      user_.login + "' and f.feed_url = '" + url + "' and f.cat_id = " + std::to_string(tech));
+  ASSERT_FALSE(feed.empty());
+  ChannelTree tree = Tree();
+  ASSERT_EQ(tree.entries.size(), 2u);
+  const ChannelTreeNode* root = Group(tree.roots, Root());
+  ASSERT_NE(root, nullptr);
+  const ChannelTreeNode* group = Group(root->children, Cp("科技"));
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(ChannelNames(group->children, tree.entries),
+            (std::vector<std::string>{"先有", "新订"}));
+  EXPECT_EQ(tree.entries[1].nSyncFeedId, std::atoi(feed.c_str()));
+
+  ttrss::Update(user_);
+  Sync();
+  const CRssDoc doc = Stored(url);
+  EXPECT_EQ(doc.GetItemCount(), 2);
+  EXPECT_EQ(doc.GetUnreadCount(), 0);
+  EXPECT_EQ(Tree().entries.size(), 2u);
+  Sync();  // the reads made before the server had the feed reach it
+  EXPECT_EQ(
+      ttrss::Sql("select count(*) from ttrss_user_entries where feed_id = " + feed + " and unread"),
+      "0");
+}
+
+// The account removed: its channels are local ones, whose next update from their own
+// addresses finds the items it has (by their links) instead of taking each one again; one the
+// server had lost is no longer marked gone.
+TEST_F(SyncServerTest, ChannelsOfARemovedAccountUpdateFromTheirFeedsWithoutDoubles) {
+  const std::string url = ttrss::PutFeed(
+      "kept.xml", ttrss::RssFeed("留下", {{"一", "http://198.51.100.2/kept/1", "", "", ""},
+                                          {"二", "http://198.51.100.2/kept/2", "", "", ""}}));
+  const std::string lost = ttrss::PutFeed(
+      "lostfeed.xml", ttrss::RssFeed("丢了", {{"三", "http://198.51.100.2/lost/3", "", "", ""}}));
+  Phone phone(user_);
+  phone.Subscribe(url);
+  const int lostId = phone.Subscribe(lost);
+  ttrss::Update(user_);
+  SetAccount();
+  Sync();
+  phone.Call({{"op", "unsubscribeFeed"}, {"feed_id", lostId}});
+  Sync();
+  for (const ChannelEntry& e : Tree().entries)
+    EXPECT_EQ(e.nGone, e.strLink == lost ? kGoneFromSyncServer : kChannelLive) << e.strLink;
+  ASSERT_EQ(Cli({"mark-read", std::to_string(FileIndex(Tree(), url))}).code, 0);
+  ASSERT_EQ(Cli({"account", "remove"}).code, 0);
+  for (const ChannelEntry& e : Tree().entries) {
+    EXPECT_EQ(e.nSyncFeedId, 0) << e.strLink;
+    EXPECT_EQ(e.nGone, kChannelLive) << e.strLink;
+  }
+  const CliRun update = Cli({"update"});
+  ASSERT_EQ(update.code, 0) << update.out << update.err;
+  const CRssDoc doc = Stored(url);
+  EXPECT_EQ(doc.GetItemCount(), 2);
+  EXPECT_EQ(doc.GetUnreadCount(), 0);
+  EXPECT_EQ(Stored(lost).GetItemCount(), 1);
+}
+
 }  // namespace

@@ -79,6 +79,9 @@ TEST(TreeMapping, ChangesThereAreFollowedAndChangesHereStay) {
   Sync(tree, after, before);
   EXPECT_EQ(Shape(tree.roots, tree.entries),
             "[同步：h]{[技术]{甲二#10} 我的乙#11 戊#-14 [新]{庚#16} 丙#12 己#15} [自己的]{丁#13}");
+  // The lost feed's channel carries the one gone mark every gone channel does.
+  for (const ChannelEntry& e : tree.entries)
+    EXPECT_EQ(e.nGone, e.nSyncFeedId < 0 ? kGoneFromSyncServer : kChannelLive) << e.nSyncFeedId;
   // The gone feed is not brought back, and a second sync changes nothing.
   Sync(tree, after, after);
   EXPECT_EQ(Shape(tree.roots, tree.entries),
@@ -100,6 +103,82 @@ TEST(TreeMapping, NewChannelsTakeTheDefaultsAndTheFeedsAddress) {
   EXPECT_EQ(tree.entries[0].nTTU, 30);
   EXPECT_EQ(tree.entries[0].nMaxNewsNum, 200);
   EXPECT_EQ(FindSyncedEntry(tree, 10), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A channel subscribed here in the account's group becomes the server's feed where it stands,
+// rather than a second channel: by the address it asked for (the server may have found the
+// feed at another) or by the feed's own. Outside the account's group, or with an id already,
+// a channel of the same address is left alone.
+TEST(TreeMapping, ChannelSubscribedHereBecomesTheServersFeed) {
+  const std::string root = Cp("同步：h");
+  struct Case {
+    const char* what;
+    std::map<int, std::string> asked;
+    std::string channelUrl;
+    bool inAccount;
+    const char* shape;
+  };
+  const Case cases[] = {
+      {"asked for its own address",
+       {{20, "http://site/"}},
+       "http://site/",
+       true,
+       "[同步：h]{[科技]{新#20}}"},
+      {"the feed's address, no answer kept", {}, "http://f/20", true, "[同步：h]{[科技]{新#20}}"},
+      {"another address, no answer kept",
+       {},
+       "http://site/",
+       true,
+       "[同步：h]{[科技]{新#0 http://f/20#20}}"},
+      {"outside the account's group",
+       {{20, "http://f/20"}},
+       "http://f/20",
+       false,
+       "[本地]{新#0} [同步：h]{[科技]{} http://f/20#20}"},
+  };
+  for (const Case& c : cases) {
+    ChannelTree tree;
+    ChannelTreeNode& group = c.inAccount
+                                 ? tree.AddGroup(Cp("科技"), true, &tree.AddGroup(root, true))
+                                 : tree.AddGroup(Cp("本地"), true);
+    ChannelEntry made;
+    made.strName = Cp("新");
+    made.strLink = c.channelUrl;
+    tree.AddChannel(made, &group);
+    RemoteTree remote;
+    remote.categories = {{1, "科技"}};
+    remote.feeds = {RemoteFeed{20, "", "http://f/20", c.inAccount ? 1 : 0, 0}};
+    ApplyTreeChanges(tree,
+                     MapServerTree(tree, remote, RemoteTree(), root, ChannelDefaults(), c.asked));
+    EXPECT_EQ(Shape(tree.roots, tree.entries), c.shape) << c.what;
+  }
+}
+
+TEST(TreeMapping, GroupsOfTheAccountStandForTheServersCategories) {
+  const std::string root = Cp("同步：h");
+  RemoteTree tree;
+  tree.categories = {{3, "科技"}, {4, "新闻"}};
+  struct Case {
+    std::vector<std::string> path;
+    bool inAccount;
+    int category;
+  };
+  const Case cases[] = {
+      {{root}, true, 0},
+      {{root, Cp("新闻")}, true, 4},
+      {{root, Cp("新闻"), Cp("国内")}, true, 4},
+      {{root, Cp("改过名")}, true, 0},
+      {{Cp("新闻")}, false, 0},
+      {{}, false, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(InAccountGroup(c.path, root), c.inAccount) << c.path.size();
+    EXPECT_EQ(CategoryOfGroup(tree, c.path, root), c.category) << c.path.size();
+  }
 }
 
 }  // namespace

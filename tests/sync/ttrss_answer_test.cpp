@@ -87,6 +87,7 @@ TEST(TtRssAnswer, ArticleFieldsAndFlags) {
   std::vector<RemoteArticle> articles;
   nlohmann::json content = nlohmann::json::parse(
       "[{\"id\":7,\"feed_id\":3,\"unread\":false,\"title\":\"标题\","
+      "\"guid\":\"{\\\"ver\\\":2,\\\"uid\\\":\\\"5\\\",\\\"hash\\\":\\\"SHA1:ab\\\"}\","
       "\"link\":\"http://a/1\",\"content\":\"<p>x</p>\",\"author\":null,"
       "\"comments_link\":\"http://a/1#c\",\"updated\":1797933600},"
       "{\"id\":8,\"feed_id\":3,\"unread\":\"t\"}]");
@@ -96,6 +97,8 @@ TEST(TtRssAnswer, ArticleFieldsAndFlags) {
   EXPECT_EQ(articles[0].feedId, 3);
   EXPECT_FALSE(articles[0].unread);
   EXPECT_EQ(articles[0].title, "标题");
+  EXPECT_EQ(articles[0].guid, "{\"ver\":2,\"uid\":\"5\",\"hash\":\"SHA1:ab\"}");
+  EXPECT_EQ(articles[1].guid, "");
   EXPECT_EQ(articles[0].content, "<p>x</p>");
   EXPECT_EQ(articles[0].author, "");
   EXPECT_EQ(articles[0].comments, "http://a/1#c");
@@ -149,29 +152,36 @@ TEST(TtRssAnswer, SessionIdsAreTakenOnlyAsPhpMakesThem) {
   }
 }
 
+// A refusal is the server's sound answer (the subscription is dropped with its reason); a
+// broken status is a failure of the sync (the subscription waits for the next one).
 TEST(TtRssAnswer, SubscribeStatusCodes) {
   struct Case {
     const char* content;
     int feedId;
+    const char* refusal;
     const char* error;
   };
   const Case cases[] = {
-      {"{\"status\":{\"code\":1,\"feed_id\":9}}", 9, ""},
-      {"{\"status\":{\"code\":0,\"feed_id\":4}}", 4, ""},
-      {"{\"status\":{\"code\":2}}", 0, "无效"},
-      {"{\"status\":{\"code\":3}}", 0, "网页"},
-      {"{\"status\":{\"code\":4,\"feeds\":[]}}", 0, "多个频道"},
-      {"{\"status\":{\"code\":5}}", 0, "无法下载"},
-      {"{\"status\":{\"code\":1}}", 0, "缺少"},
-      {"{\"status\":\"OK\"}", 0, "缺少"},
+      {"{\"status\":{\"code\":1,\"feed_id\":9}}", 9, "", ""},
+      {"{\"status\":{\"code\":0,\"feed_id\":4}}", 4, "", ""},
+      {"{\"status\":{\"code\":2}}", 0, "无效", ""},
+      {"{\"status\":{\"code\":3}}", 0, "网页", ""},
+      {"{\"status\":{\"code\":4,\"feeds\":[]}}", 0, "多个频道", ""},
+      {"{\"status\":{\"code\":5}}", 0, "无法下载", ""},
+      {"{\"status\":{\"code\":9}}", 0, "代码9", ""},
+      {"{\"status\":{\"code\":1}}", 0, "", "缺少"},
+      {"{\"status\":\"OK\"}", 0, "", "缺少"},
   };
   for (const Case& c : cases) {
     int feedId = -1;
-    const std::string error = Utf8(ReadSubscribed(nlohmann::json::parse(c.content), feedId));
-    if (*c.error) {
-      EXPECT_NE(error.find(c.error), std::string::npos) << c.content << " -> " << error;
-    } else {
-      EXPECT_EQ(error, "") << c.content;
+    std::string refusal;
+    const std::string error =
+        Utf8(ReadSubscribed(nlohmann::json::parse(c.content), feedId, refusal));
+    EXPECT_NE(error.find(c.error), std::string::npos) << c.content << " -> " << error;
+    EXPECT_EQ(error.empty(), !*c.error) << c.content;
+    EXPECT_NE(Utf8(refusal).find(c.refusal), std::string::npos) << c.content;
+    EXPECT_EQ(refusal.empty(), !*c.refusal) << c.content;
+    if (!*c.error && !*c.refusal) {
       EXPECT_EQ(feedId, c.feedId) << c.content;
     }
   }
