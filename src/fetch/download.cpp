@@ -58,6 +58,7 @@ struct Transfer {
   DownloadProgress* progress = nullptr;
   DownloadAnswer* answer = nullptr;
   const std::atomic<bool>* cancel = nullptr;
+  DownloadBudget* budget = nullptr;
   std::chrono::steady_clock::time_point deadline;
   bool pastDeadline = false;
   size_t maxBytes = 0;
@@ -90,6 +91,13 @@ struct Transfer {
     }
   }
 
+  bool Draw(size_t bytes) {
+    if (!budget || budget->Take(bytes)) return true;
+    answer->overBudget = true;
+    refused = true;
+    return false;
+  }
+
   // One block of at most kBlockSize bytes; false stops the transfer.
   bool TakeBlock(const char* data, size_t size) {
     if (announced) {
@@ -108,6 +116,7 @@ struct Transfer {
         refused = true;
         return false;
       }
+      if (!Draw(size)) return false;
       out->append(data, size);
       percent = std::min(percent + 5, 100);
     }
@@ -155,6 +164,7 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
       transfer->refused = true;
       return 0;
     }
+    if (transfer->announced && !transfer->Draw(static_cast<size_t>(transfer->length))) return 0;
   }
   const size_t block = transfer->progress ? kBlockSize : total;
   for (size_t done = 0; done < total; done += block) {
@@ -241,6 +251,7 @@ int DownloadUrl(const std::string& url, std::string& out, DownloadProgress* prog
   transfer.progress = progress;
   transfer.answer = &answer;
   transfer.cancel = request.cancel;
+  transfer.budget = request.budget;
   transfer.deadline =
       std::chrono::steady_clock::now() + std::chrono::seconds(limits.totalTimeoutSeconds);
   transfer.maxBytes = limits.maxBodyBytes;
