@@ -5,12 +5,12 @@
 #include <cstring>
 #include <string>
 
-#include <malloc.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 
 #include "app/gleanpost_app.h"
+#include "platform/allocator_settings.h"
 #include "platform/paths.h"
 #include "version.h"
 
@@ -70,10 +70,7 @@ int main(int argc, char** argv) {
   }
   ChooseDisplayPlatform();
   ChooseWebEngineDefaults();
-  // Update workers download and parse on up to nine threads at once; with an arena per thread
-  // the freed memory of one batch is rarely reused by the next, and the window grows by tens
-  // of megabytes during an update (measured by ui_update_bench).
-  mallopt(M_ARENA_MAX, 2);
+  UseUpdateAllocatorSettings();
   // The web engine refuses to start as root with its sandbox on; users are not root, and for
   // them the sandbox stays.
   if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);

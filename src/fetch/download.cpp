@@ -19,6 +19,8 @@ namespace {
 constexpr size_t kBlockSize = 1024;
 // Without a progress receiver: fewer, larger reads (a tenth of the calls for a typical feed).
 constexpr long kLargeBlockSize = 128 * 1024;
+// Room left after a body for the zeros a parser appends to its text.
+constexpr size_t kParserSlack = 64;
 
 std::mutex& LimitsMutex() {
   static std::mutex mutex;
@@ -103,10 +105,11 @@ struct Transfer {
     if (announced) {
       const size_t received = body.size() + size;
       if (received > static_cast<size_t>(length)) return false;
-      // Grow with what arrives, never beyond the announced length.
+      // Grow with what arrives, never beyond the announced length and a parser's padding (a
+      // body at its capacity would be copied whole to take those few bytes).
       if (body.capacity() < received) {
-        body.reserve(
-            std::min(static_cast<size_t>(length), std::max(body.capacity() * 2, received)));
+        body.reserve(std::min(static_cast<size_t>(length) + kParserSlack,
+                              std::max(body.capacity() * 2, received)));
       }
       body.append(data, size);
       percent =

@@ -1,5 +1,7 @@
 #include "update_worker.h"
 
+#include <malloc.h>
+
 #include <ctime>
 
 #include "fetch/download.h"
@@ -321,5 +323,8 @@ void UpdateThreadProc(std::unique_ptr<UpdateJob> job) {
       Send(frame, WM_CHANNEL_UPDATING, index, 1);
     }
   }
+  // What the batch's feeds took is given back to the system, so that a reader that stays open
+  // does not keep the peak of its largest update.
+  malloc_trim(0);
   Send(frame, WM_UPDATE_FINISHED);
 }
