@@ -1,7 +1,9 @@
 // Window update benchmark: how the user-interface thread and the memory of the reader's window
-// fare during "全部更新" of a folder of feeds served on 127.0.0.1, in three phases as
-// update_bench has them (first: nothing stored; second: every item stored; the second again
-// with each answer delayed).
+// fare during "全部更新" of a folder of feeds served on 127.0.0.1, in the phases update_bench has
+// (first: from an empty store; second: every item stored; the second again with each answer
+// delayed), then five more in a row without the delay, to show whether the window grows from
+// one update to the next. The item pane shows its start page during the first and an item's
+// page from the second on.
 //
 //   ui_update_bench CORPUS_DIR [--latency-ms N] [--groups N]
 //
@@ -11,8 +13,9 @@
 // neither worker slot is busy and the finished message has been handled. Each phase prints the
 // largest and the 99th-percentile lateness, the ticks later than 50 ms, the update's wall time,
 // the items stored, and the process's peak resident memory (VmHWM, reset before each phase
-// through /proc/self/clear_refs). The platform is offscreen unless QT_QPA_PLATFORM says
-// otherwise (e.g. xcb under xvfb-run).
+// through /proc/self/clear_refs) beside the reader's budget of 150 MB, and the resident size
+// once the update has ended. The allocator is set up as the reader's main sets it. The platform is
+// offscreen unless QT_QPA_PLATFORM says otherwise (e.g. xcb under xvfb-run).
 //
 // The feeds are served by a loopback server in a process of its own, forked before Qt starts
 // any thread, so that the measured memory is the window's alone.
@@ -29,6 +32,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -41,12 +45,16 @@
 
 #include "bench_window_support.h"
 #include "chrome/message_box.h"
+#include "platform/allocator_settings.h"
 #include "platform/command_ids.h"
 #include "platform/paths.h"
 #include "platform/qt_profile.h"
 #include "shell/main_frame.h"
 #include "store/channel_tree.h"
 #include "support/http_test_server.h"
+#include "views/gleanpost_view.h"
+#include "views/html_frame.h"
+#include "views/html_view_ex.h"
 #include "views/tree_view_ex.h"
 
 namespace {
@@ -75,8 +83,11 @@ struct Phase {
   long ticks = 0;
   long items = 0;
   double peakMb = 0;
+  double endMb = 0;  // resident once the update has ended
   bool finished = false;
 };
+
+constexpr double kBudgetMb = 150;
 
 std::vector<std::string> FeedFiles(const std::string& dir) {
   std::vector<std::string> names;
@@ -160,6 +171,7 @@ Phase RunUpdateAll(CMainFrame& frame) {
   ticker.stop();
 
   phase.peakMb = StatusMb("VmHWM");
+  phase.endMb = StatusMb("VmRSS");
   phase.ticks = static_cast<long>(lateMs.size());
   if (!lateMs.empty()) {
     phase.stalls = static_cast<int>(
@@ -176,15 +188,31 @@ Phase RunUpdateAll(CMainFrame& frame) {
 void Print(const char* label, const Phase& p) {
   std::printf(
       "%-8s %7.2f s  ui late max %6.1f ms  p99 %5.1f ms  >%dms %3d of %ld ticks  items %6ld  "
-      "peak %6.1f MB%s\n",
+      "peak %6.1f MB (%.2fx budget)  after %6.1f MB%s\n",
       label, p.seconds, p.maxLateMs, p.p99LateMs, kStallMs, p.stalls, p.ticks, p.items, p.peakMb,
-      p.finished ? "" : "  (did not finish)");
+      p.peakMb / kBudgetMb, p.endMb, p.finished ? "" : "  (did not finish)");
   std::fflush(stdout);
+}
+
+// Waits for the item pane's page to have loaded, for at most 20 seconds; false if it did not.
+bool WaitForPage(CHtmlViewEx* view, const std::function<void()>& show) {
+  QEventLoop loaded;
+  bool finished = false;
+  const auto connection = QObject::connect(view, &QWebEngineView::loadFinished, &loaded, [&] {
+    finished = true;
+    loaded.quit();
+  });
+  QTimer::singleShot(20000, &loaded, &QEventLoop::quit);
+  show();
+  if (!finished) loaded.exec();
+  QObject::disconnect(connection);
+  return finished;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  UseUpdateAllocatorSettings();
   if (argc < 2) {
     std::fprintf(stderr, "usage: ui_update_bench CORPUS_DIR [--latency-ms N] [--groups N]\n");
     return 2;
@@ -252,7 +280,9 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "the main frame could not be made\n");
       exitCode = 1;
     } else {
-      frame.ShowWithPlacement(placement);
+      CHtmlViewEx* view = frame.GetItemPane()->GetActiveView();
+      if (!WaitForPage(view, [&] { frame.ShowWithPlacement(placement); }))
+        std::printf("the start page did not load\n");
       QEventLoop settle;  // let the first paint and the start-up work pass before measuring
       QTimer::singleShot(500, &settle, &QEventLoop::quit);
       settle.exec();
@@ -260,11 +290,27 @@ int main(int argc, char** argv) {
                   names.size(), groups, qPrintable(QGuiApplication::platformName()),
                   StatusMb("VmRSS"));
       Print("first", RunUpdateAll(frame));
+      const bool page = WaitForPage(view, [&] {
+        frame.GetTreeView()->setCurrentItem(frame.GetTreeView()->NodeOf(0));
+        QApplication::processEvents();
+        frame.GetListView()->SelectRow(0);
+      });
+      std::printf("item page %s, window rss %.1f MB\n", page ? "shown" : "did not load",
+                  StatusMb("VmRSS"));
       Print("second", RunUpdateAll(frame));
       delay->store(latencyMs);
       char label[32];
       std::snprintf(label, sizeof(label), "+%dms", latencyMs);
       Print(label, RunUpdateAll(frame));
+      delay->store(0);
+      std::vector<Phase> row;
+      for (int i = 1; i <= 5; ++i) {
+        std::snprintf(label, sizeof(label), "again %d", i);
+        row.push_back(RunUpdateAll(frame));
+        Print(label, row.back());
+      }
+      std::printf("five in a row: the last ends at %.3fx the first (budget 1.05x)\n",
+                  row.back().endMb / row.front().endMb);
       if (messages.shown > 0) std::printf("message boxes asked for: %d\n", messages.shown);
     }
   }

@@ -1,12 +1,19 @@
 // Update benchmark: the time and peak memory of `gleanpost-cli update` over a folder of feeds
 // served on 127.0.0.1, in these phases:
-//   first    no data files yet (each channel is fetched twice),
+//   first    no data files yet,
 //   second   every item stored already,
 //   latency  the second again, each answer delayed,
 //   etag     the second again, the server now sending ETags (the validators are stored),
 //   304      every answer a 304, without and with the delay.
 //
-//   update_bench CORPUS_DIR [--latency-ms N] [--urls FILE] [--cli PATH]
+//   update_bench CORPUS_DIR [--latency-ms N] [--urls FILE] [--cli PATH] [--max-items N]
+//
+// Each phase prints the tool's peak resident size beside its budget of 60 MB. With --urls the
+// second update is followed by `curl -s -Z --parallel-max 6` fetching the same addresses (6 is
+// what the tool asks of one host at most), and the ratio of the two. (This program's own server
+// closes each connection after its answer, which curl's parallel mode handles slowly: compare
+// against a server that keeps them open.)
+// --max-items is every channel's MaxNewsNum (default 1000).
 //
 // The feeds (feed_*.xml) are served by a loopback server of this program's own, in a process of
 // its own, so that the measured peak memory is the tool's alone (a child forked from a process
@@ -43,13 +50,19 @@ struct Measure {
   int exitCode = -1;
 };
 
-Measure RunUpdate(const std::string& cli, const std::string& home) {
+// Runs the program with its arguments, its output thrown away.
+Measure RunProgram(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const std::string& arg : args)
+    argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
   std::fflush(stdout);  // or the child would print it again
   const auto start = std::chrono::steady_clock::now();
   const pid_t child = fork();
   if (child == 0) {
-    if (!std::freopen("/dev/null", "w", stdout)) _exit(127);
-    execl(cli.c_str(), cli.c_str(), "--home", home.c_str(), "update", static_cast<char*>(nullptr));
+    if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr))
+      _exit(127);
+    execvp(argv[0], argv.data());
     _exit(127);
   }
   int status = 0;
@@ -60,6 +73,21 @@ Measure RunUpdate(const std::string& cli, const std::string& home) {
   m.peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
   m.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return m;
+}
+
+Measure RunUpdate(const std::string& cli, const std::string& home) {
+  return RunProgram({cli, "--home", home, "update"});
+}
+
+// curl fetching every address, six at a time, each body thrown away.
+Measure RunCurl(const std::vector<std::string>& urls) {
+  std::vector<std::string> args{"curl", "-s", "-Z", "--parallel-max", "6"};
+  for (const std::string& url : urls) {
+    args.push_back("-o");
+    args.push_back("/dev/null");
+    args.push_back(url);
+  }
+  return RunProgram(args);
 }
 
 std::vector<std::string> FeedFiles(const std::string& dir) {
@@ -105,8 +133,11 @@ struct ServerControl {
     pause();
 }
 
+constexpr double kBudgetMb = 60;
+
 void Print(const char* phase, const Measure& m) {
-  std::printf("%-8s %7.2f s  peak %6.1f MB  exit %d\n", phase, m.seconds, m.peakMb, m.exitCode);
+  std::printf("%-8s %7.2f s  peak %6.1f MB (%.2fx budget)  exit %d\n", phase, m.seconds, m.peakMb,
+              m.peakMb / kBudgetMb, m.exitCode);
 }
 
 }  // namespace
@@ -114,11 +145,13 @@ void Print(const char* phase, const Measure& m) {
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr,
-                 "usage: update_bench CORPUS_DIR [--latency-ms N] [--urls FILE] [--cli PATH]\n");
+                 "usage: update_bench CORPUS_DIR [--latency-ms N] [--urls FILE] [--cli PATH] "
+                 "[--max-items N]\n");
     return 2;
   }
   const std::string corpus = argv[1];
   int latencyMs = 50;
+  int maxItems = 1000;
   std::string urlsFile;
   std::string cli = GetExecutableDir() + "gleanpost-cli";
   for (int i = 2; i + 1 < argc; i += 2) {
@@ -126,6 +159,7 @@ int main(int argc, char** argv) {
     if (option == "--latency-ms") latencyMs = std::atoi(argv[i + 1]);
     if (option == "--urls") urlsFile = argv[i + 1];
     if (option == "--cli") cli = argv[i + 1];
+    if (option == "--max-items") maxItems = std::atoi(argv[i + 1]);
   }
 
   auto* control = static_cast<ServerControl*>(mmap(
@@ -164,14 +198,20 @@ int main(int argc, char** argv) {
     ChannelEntry entry;
     entry.strName = "feed " + std::to_string(i);
     entry.strLink = urls[i];
+    entry.nMaxNewsNum = maxItems;
     tree.AddChannel(entry, &group);
   }
   SaveChannelTree(tree, home + "config.xml");
 
   std::printf("%zu channels, cli %s\n", urls.size(), cli.c_str());
   Print("first", RunUpdate(cli, home));
-  Print("second", RunUpdate(cli, home));
-  if (urlsFile.empty()) {
+  const Measure second = RunUpdate(cli, home);
+  Print("second", second);
+  if (!urlsFile.empty()) {
+    const Measure curl = RunCurl(urls);
+    std::printf("curl -s -Z --parallel-max 6 over the same addresses %7.2f s  (ours %.2fx)\n",
+                curl.seconds, second.seconds / curl.seconds);
+  } else {
     char label[32];
     std::snprintf(label, sizeof(label), "+%dms", latencyMs);
     control->delayMs.store(latencyMs);

@@ -5,9 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include <malloc.h>
-
 #include "app/gleanpost_app.h"
+#include "platform/allocator_settings.h"
 #include "platform/paths.h"
 #include "version.h"
 #include "views/web_engine_environment.h"
@@ -59,15 +58,11 @@ int main(int argc, char** argv) {
   }
   ChooseDisplayPlatform();
   ChooseWebEngineDefaults();
-  // Update workers download and parse on up to nine threads at once; with an arena per thread
-  // the freed memory of one batch is rarely reused by the next, and the window grows by tens
-  // of megabytes during an update (measured by ui_update_bench).
-  mallopt(M_ARENA_MAX, 2);
-  // Blocks of a megabyte and more (the item pane's picture buffers, made anew for each page it
-  // shows) are mapped and given back whole. Left to itself the allocator raises this limit to
-  // the largest block freed so far and then serves such buffers from its heap, which keeps
-  // what they leave behind: up to 40 MB more after twenty item pages (item_page_bench).
-  mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+  // Two arenas and large blocks mapped on their own (the bodies of large feeds, and the item
+  // pane's picture buffers made anew for each page): both are given back when freed, so neither
+  // an update nor reading many pages grows the window for good (ui_update_bench,
+  // item_page_bench).
+  UseUpdateAllocatorSettings();
   CGleanpostApp app(argc, argv);
   if (!app.InitInstance()) return app.ExitCode();
   return app.exec();

@@ -16,6 +16,7 @@
 #include "cli/sync_commands.h"
 #include "cli/tree_commands.h"
 #include "fetch/download.h"
+#include "platform/allocator_settings.h"
 #include "platform/paths.h"
 #include "version.h"
 
@@ -110,6 +111,7 @@ int UsageError(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  UseUpdateAllocatorSettings();
   std::vector<std::string> words(argv + 1, argv + argc);
   size_t i = 0;
   for (; i < words.size() && words[i].rfind("--", 0) == 0; ++i) {

@@ -42,30 +42,6 @@ bool ReadStored(const FetchTask& task, CRssDoc& stored) {
   return FileExists(path) && stored.ReadDataFile(path).empty();
 }
 
-// The channel's feed downloaded and parsed a second time, as a load without a data file reads
-// it: a download that fails (or answers with a failing status) is an error, an empty answer an
-// empty document.
-void FetchStoredCopy(const FetchTask& task, DownloadRequest request, ChannelFetch& fetch) {
-  fetch.hasStoredCopy = true;
-  CRssDoc& copy = fetch.storedCopy;
-  copy.m_strUrl = task.url;
-  copy.m_nMaxItems = task.maxItems;
-  copy.m_strEncoding = task.encoding;
-  request.validators = nullptr;
-  DownloadAnswer answer;
-  std::string text;
-  if (!DownloadUrl(task.url, text, nullptr, request, answer)) {
-    fetch.storedCopyError = store_texts::ConnectFailed();
-    return;
-  }
-  if (IsFailingStatus(answer.status)) {
-    fetch.storedCopyError = HttpStatusFailure(answer.status);
-    return;
-  }
-  if (!text.empty())
-    fetch.storedCopyError = copy.Load(task.url, std::move(text), task.maxItems, answer.contentType);
-}
-
 // The password of the task's user into `request`; false (with the reason in `fetch`) when it
 // cannot be had.
 bool TakePassword(const FetchTask& task, DownloadRequest& request, ChannelFetch& fetch) {
@@ -106,7 +82,7 @@ std::string MovedAddress(const DownloadAnswer& answer) {
 }  // namespace
 
 ChannelFetch FetchChannel(const FetchTask& task, FetchBackoff& backoff, bool conditional,
-                          const std::atomic<bool>* cancel) {
+                          const std::atomic<bool>* cancel, DownloadBudget* budget) {
   ChannelFetch fetch;
   std::time_t until = backoff.SkippedUntil(task.url);
   // A pause a server asked an earlier process for still holds.
@@ -122,6 +98,7 @@ ChannelFetch FetchChannel(const FetchTask& task, FetchBackoff& backoff, bool con
   }
   DownloadRequest request;
   request.cancel = cancel;
+  request.budget = budget;
   if (!TakePassword(task, request, fetch)) return fetch;
   const std::string path = DataFilePath(task.url);
   HttpValidators validators;
@@ -138,7 +115,7 @@ ChannelFetch FetchChannel(const FetchTask& task, FetchBackoff& backoff, bool con
   request.validators = validators.empty() ? nullptr : &validators;
   std::string text;
   if (!DownloadUrl(task.url, text, nullptr, request, fetch.answer)) {
-    CountFailure(task, backoff, cancel, fetch);
+    if (!fetch.answer.overBudget) CountFailure(task, backoff, cancel, fetch);
     return fetch;
   }
 
@@ -155,7 +132,7 @@ ChannelFetch FetchChannel(const FetchTask& task, FetchBackoff& backoff, bool con
       DataFileLock lock(path);
       RemoveHttpValidators(task.url);
     }
-    return FetchChannel(task, backoff, /*conditional=*/false, cancel);
+    return FetchChannel(task, backoff, /*conditional=*/false, cancel, budget);
   }
   if ((status == 429 || status == 503) &&
       FetchBackoff::ReadRetryAfter(fetch.answer.retryAfter, backoff.Now(), until)) {
@@ -194,16 +171,18 @@ ChannelFetch FetchChannel(const FetchTask& task, FetchBackoff& backoff, bool con
   }
   RecordFetchSuccess(task.url);
   fetch.movedTo = MovedAddress(fetch.answer);
-  if (!hadFile) FetchStoredCopy(task, request, fetch);
+  fetch.startsFromFresh = !hadFile;
   return fetch;
 }
 
 ChannelPrefetcher::ChannelPrefetcher(std::vector<FetchTask> tasks, FetchBackoff& backoff,
-                                     size_t ahead, std::shared_ptr<const std::atomic<bool>> stop)
+                                     size_t ahead, std::shared_ptr<const std::atomic<bool>> stop,
+                                     size_t aheadBytes)
     : backoff_(backoff),
       stop_(std::move(stop)),
       ahead_(std::clamp<size_t>(ahead, 1, kAhead)),
-      perHost_(std::min(ahead_, kPerHost)) {
+      perHost_(std::min(ahead_, kPerHost)),
+      aheadBytes_(aheadBytes) {
   slots_.resize(tasks.size());
   std::map<std::string, size_t> lastOfFile;
   for (size_t k = 0; k < tasks.size(); ++k) {
@@ -243,6 +222,8 @@ size_t ChannelPrefetcher::NextEligible() const {
     // Its predecessor of the same file started only once the one before was released, so
     // that one released means every earlier one is.
     if (slot.sameFileBefore != kNone && slots_[slot.sameFileBefore].state != kReleased) continue;
+    // Stopped for the budget once: it runs again only as the one download past it.
+    if (slot.deferred && pastBudget_ != kNone) continue;
     return k;
   }
   return slots_.size();
@@ -256,16 +237,31 @@ void ChannelPrefetcher::Run() {
     if (stopping_) return;
     Slot& slot = slots_[k];
     slot.state = kRunning;
+    if (slot.deferred) pastBudget_ = k;
     ++held_;
     ++runningByHost_[slot.host];
     while (firstWaiting_ < slots_.size() && slots_[firstWaiting_].state != kWaiting)
       ++firstWaiting_;
     lock.unlock();
-    ChannelFetch result = FetchChannel(slot.task, backoff_, /*conditional=*/true, &cancel_);
+    SlotBudget budget(*this, k);
+    ChannelFetch result =
+        FetchChannel(slot.task, backoff_, /*conditional=*/true, &cancel_, &budget);
     lock.lock();
-    slot.result = std::move(result);
-    slot.state = kDone;
     --runningByHost_[slot.host];
+    if (result.answer.overBudget) {
+      // Nothing of it is kept: it waits for its turn past the budget.
+      LetGo(k);
+      ++stoppedForBudget_;
+      slot.deferred = true;
+      slot.state = kWaiting;
+      --held_;
+      firstWaiting_ = std::min(firstWaiting_, k);
+    } else {
+      // Only a parsed feed holds its bytes until it is taken.
+      if (result.outcome != ChannelFetch::kParsed || !result.parseError.empty()) LetGo(k);
+      slot.result = std::move(result);
+      slot.state = kDone;
+    }
     changed_.notify_all();
   }
 }
@@ -286,6 +282,7 @@ size_t ChannelPrefetcher::TakeNext(ChannelFetch& fetch) {
       slots_[k].state = kTaken;
       ++taken_;
       --held_;
+      LetGo(k);
       fetch = std::move(slots_[k].result);
       while (firstUntaken_ < slots_.size() && slots_[firstUntaken_].state >= kTaken)
         ++firstUntaken_;
@@ -302,4 +299,43 @@ void ChannelPrefetcher::Release(size_t k) {
     slots_[k].state = kReleased;
   }
   changed_.notify_all();
+}
+
+size_t ChannelPrefetcher::HeldBytesHighWater() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return highWater_;
+}
+
+size_t ChannelPrefetcher::StoppedForBudget() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return stoppedForBudget_;
+}
+
+bool ChannelPrefetcher::TakeBytes(size_t k, size_t bytes) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Slot& slot = slots_[k];
+  if (pastBudget_ != k) {
+    if (heldBytes_ + bytes <= aheadBytes_) {
+      heldBytes_ += bytes;
+      highWater_ = std::max(highWater_, heldBytes_);
+    } else if (pastBudget_ == kNone) {
+      // The first to need more than is left goes past the budget, with what it holds already.
+      pastBudget_ = k;
+      heldBytes_ -= slot.bytes;
+    } else {
+      return false;
+    }
+  }
+  slot.bytes += bytes;
+  return true;
+}
+
+void ChannelPrefetcher::LetGo(size_t k) {
+  Slot& slot = slots_[k];
+  if (pastBudget_ == k) {
+    pastBudget_ = kNone;
+  } else {
+    heldBytes_ -= slot.bytes;
+  }
+  slot.bytes = 0;
 }

@@ -3,11 +3,16 @@
 // The network half of a worker's channel updates, run beside the worker: up to 8 channels are
 // downloaded and parsed at once, at most 6 from one host, and the worker takes each result as
 // soon as it is ready, whatever its place in the list, to make that channel's exclusive step
-// itself. Every request of an update goes through here (the second download of a channel that
-// has no data file yet, and the whole download after a 304 that finds its data file unreadable,
-// too), so the limits hold for all of them. A channel waits for every earlier channel of the
-// same data file to be taken and released, so that it sends the validators and sees the file
-// the one-at-a-time order would have left it.
+// itself. Every request of an update goes through here (the whole download after a 304 that
+// finds its data file unreadable, too), so the limits hold for all of them. A channel waits for
+// every earlier channel of the same data file to be taken and released, so that it sends the
+// validators and sees the file the one-at-a-time order would have left it.
+//
+// The bodies held ahead (downloading, or parsed and not yet taken) share one budget of bytes.
+// One download at a time may go past it, up to the download limit: the first that needs to.
+// Another that needs to then is stopped, its bytes let go, and fetched again once that one has
+// been taken; so any number of endless answers cost one allowed download plus the budget, and
+// a feed larger than the budget still updates.
 
 #include <atomic>
 #include <condition_variable>
@@ -54,11 +59,9 @@ struct ChannelFetch {
   std::string parseError;
   // What the data file held when the 304 came.
   CRssDoc stored;
-  // A channel without a data file when it was fetched starts from the feed read a second time,
-  // as loading a channel without a file does: that copy, or why it could not be had.
-  bool hasStoredCopy = false;
-  CRssDoc storedCopy;
-  std::string storedCopyError;
+  // The channel had no data file when it was fetched: its step starts from a copy of `fresh`,
+  // as if the feed had been read a second time, without asking the server again.
+  bool startsFromFresh = false;
   std::string passwordError;
   // The address the feed moved to for good (the last redirect was a 301 or a 308), without
   // any credentials it named; empty when it did not move.
@@ -72,20 +75,25 @@ struct ChannelFetch {
 // fetch state) says so; conditional (with the stored validators, when its data file exists)
 // when `conditional`; a 429 or 503 with Retry-After is entered in the book and the fetch state.
 // Every failure of the server or the network is counted in the fetch state, a success ends the
-// count. `cancel` (may be null) stops its downloads.
+// count. `cancel` (may be null) stops its downloads. Its bodies are drawn from `budget` (may be
+// null); one it refuses is no failure of the feed: `answer.overBudget` says so, and nothing was
+// counted or kept.
 ChannelFetch FetchChannel(const FetchTask& task, FetchBackoff& backoff, bool conditional,
-                          const std::atomic<bool>* cancel);
+                          const std::atomic<bool>* cancel, DownloadBudget* budget = nullptr);
 
 class ChannelPrefetcher {
  public:
   static constexpr size_t kAhead = 8;
   static constexpr size_t kPerHost = 6;
+  static constexpr size_t kAheadBytes = 8u * 1024 * 1024;
   static constexpr size_t kNone = static_cast<size_t>(-1);
 
   // `ahead` below kAhead fetches fewer at once (1: one channel at a time, in list order). Once
   // `stop` (may be null) is set, running downloads are cancelled and nothing more is handed out.
+  // `aheadBytes` is the budget of the bodies held ahead.
   ChannelPrefetcher(std::vector<FetchTask> tasks, FetchBackoff& backoff, size_t ahead = kAhead,
-                    std::shared_ptr<const std::atomic<bool>> stop = nullptr);
+                    std::shared_ptr<const std::atomic<bool>> stop = nullptr,
+                    size_t aheadBytes = kAheadBytes);
   // Abandons what has not been taken: running downloads are cancelled and awaited.
   ~ChannelPrefetcher();
   ChannelPrefetcher(const ChannelPrefetcher&) = delete;
@@ -97,17 +105,38 @@ class ChannelPrefetcher {
   // Task k's exclusive step is over: its data file is free for later tasks.
   void Release(size_t k);
 
+  // The most bytes the budget held at one time so far (the one download past it not counted).
+  size_t HeldBytesHighWater() const;
+  // How many downloads were stopped for the budget so far (each is fetched again later).
+  size_t StoppedForBudget() const;
+
  private:
   enum State { kWaiting, kRunning, kDone, kTaken, kReleased };
+  // What the downloads of one slot draw from the shared budget.
+  class SlotBudget : public DownloadBudget {
+   public:
+    SlotBudget(ChannelPrefetcher& owner, size_t k) : owner_(owner), k_(k) {}
+    bool Take(size_t bytes) override { return owner_.TakeBytes(k_, bytes); }
+
+   private:
+    ChannelPrefetcher& owner_;
+    size_t k_;
+  };
   struct Slot {
     FetchTask task;
     std::string host;
     size_t sameFileBefore = kNone;  // the nearest earlier task of the same data file
     State state = kWaiting;
     ChannelFetch result;
+    size_t bytes = 0;       // drawn by its downloads and not yet let go
+    bool deferred = false;  // stopped for the budget: runs again past it
   };
 
   void Run();
+  bool TakeBytes(size_t k, size_t bytes);
+  // Slot k holds nothing more of the budget; the one past it is free again if it was k's.
+  // Called with the mutex held.
+  void LetGo(size_t k);
   // The next task a pool thread may start, or the number of tasks when none may. Called with
   // the mutex held.
   size_t NextEligible() const;
@@ -117,7 +146,7 @@ class ChannelPrefetcher {
   FetchBackoff& backoff_;
   std::shared_ptr<const std::atomic<bool>> stop_;
   std::atomic<bool> cancel_{false};
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::condition_variable changed_;
   bool stopping_ = false;
   size_t taken_ = 0;
@@ -127,5 +156,11 @@ class ChannelPrefetcher {
   std::map<std::string, size_t> runningByHost_;
   size_t ahead_ = kAhead;
   size_t perHost_ = kPerHost;
+  size_t aheadBytes_ = kAheadBytes;
+  size_t heldBytes_ = 0;       // of the budget, over all slots
+  size_t highWater_ = 0;       // the most heldBytes_ was
+  size_t pastBudget_ = kNone;  // the slot whose downloads may go past the budget
+  size_t stoppedForBudget_ = 0;
+
   std::vector<std::thread> pool_;
 };

@@ -19,6 +19,8 @@ namespace {
 constexpr size_t kBlockSize = 1024;
 // Without a progress receiver: fewer, larger reads (a tenth of the calls for a typical feed).
 constexpr long kLargeBlockSize = 128 * 1024;
+// Room left after a body for the zeros a parser appends to its text.
+constexpr size_t kParserSlack = 64;
 
 std::mutex& LimitsMutex() {
   static std::mutex mutex;
@@ -58,6 +60,7 @@ struct Transfer {
   DownloadProgress* progress = nullptr;
   DownloadAnswer* answer = nullptr;
   const std::atomic<bool>* cancel = nullptr;
+  DownloadBudget* budget = nullptr;
   std::chrono::steady_clock::time_point deadline;
   bool pastDeadline = false;
   size_t maxBytes = 0;
@@ -90,15 +93,23 @@ struct Transfer {
     }
   }
 
+  bool Draw(size_t bytes) {
+    if (!budget || budget->Take(bytes)) return true;
+    answer->overBudget = true;
+    refused = true;
+    return false;
+  }
+
   // One block of at most kBlockSize bytes; false stops the transfer.
   bool TakeBlock(const char* data, size_t size) {
     if (announced) {
       const size_t received = body.size() + size;
       if (received > static_cast<size_t>(length)) return false;
-      // Grow with what arrives, never beyond the announced length.
+      // Grow with what arrives, never beyond the announced length and a parser's padding (a
+      // body at its capacity would be copied whole to take those few bytes).
       if (body.capacity() < received) {
-        body.reserve(
-            std::min(static_cast<size_t>(length), std::max(body.capacity() * 2, received)));
+        body.reserve(std::min(static_cast<size_t>(length) + kParserSlack,
+                              std::max(body.capacity() * 2, received)));
       }
       body.append(data, size);
       percent =
@@ -108,6 +119,7 @@ struct Transfer {
         refused = true;
         return false;
       }
+      if (!Draw(size)) return false;
       out->append(data, size);
       percent = std::min(percent + 5, 100);
     }
@@ -155,6 +167,7 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
       transfer->refused = true;
       return 0;
     }
+    if (transfer->announced && !transfer->Draw(static_cast<size_t>(transfer->length))) return 0;
   }
   const size_t block = transfer->progress ? kBlockSize : total;
   for (size_t done = 0; done < total; done += block) {
@@ -241,6 +254,7 @@ int DownloadUrl(const std::string& url, std::string& out, DownloadProgress* prog
   transfer.progress = progress;
   transfer.answer = &answer;
   transfer.cancel = request.cancel;
+  transfer.budget = request.budget;
   transfer.deadline =
       std::chrono::steady_clock::now() + std::chrono::seconds(limits.totalTimeoutSeconds);
   transfer.maxBytes = limits.maxBodyBytes;

@@ -19,6 +19,15 @@ class DownloadProgress {
   virtual void OnDownloadProgress(int percent) = 0;
 };
 
+// A share of memory that downloads running at once draw on: told of the body's bytes before
+// they are kept (with an announced length, all of them at once, before the body is read).
+class DownloadBudget {
+ public:
+  virtual ~DownloadBudget() = default;
+  // False refuses them: the transfer stops and fails, with DownloadAnswer::overBudget set.
+  virtual bool Take(size_t bytes) = 0;
+};
+
 // Bounds that keep a hostile or broken server from exhausting memory or hanging the caller.
 struct DownloadLimits {
   size_t maxBodyBytes = 64u * 1024 * 1024;  // a larger body is a failed download
@@ -58,6 +67,8 @@ struct DownloadRequest {
   // Empty user: none.
   std::string user;
   std::string password;
+  // Where the body's bytes are drawn from; may be null (then only the size bound applies).
+  DownloadBudget* budget = nullptr;
 };
 
 // What came back beyond the body: of the last answer of a redirect chain.
@@ -77,6 +88,9 @@ struct DownloadAnswer {
   // A redirect to an address of another scheme (file:, ftp: …), which is never followed: the
   // address it named; the download then failed.
   std::string refusedRedirect;
+  // The request's budget refused the body: the download failed for want of memory to hold it
+  // now, not for anything the server did.
+  bool overBudget = false;
 };
 
 // The same, with the request's extras, giving the answer's status and headers in `answer` on

@@ -80,12 +80,16 @@ class FeedReader {
   FeedReader(CRssDoc& doc, const FeedTextReader& text, std::string undatedTime, std::time_t fetched)
       : doc_(doc), text_(text), undatedTime_(std::move(undatedTime)), fetched_(fetched) {}
 
-  // `base`: the address the channel's relative references start from.
-  void ReadChannel(const TiXmlElement* first, const std::string& base) {
-    for (const TiXmlElement* e = first; e; e = e->NextSiblingElement()) {
+  // `base`: the address the channel's relative references start from. Each item's elements
+  // are let go once it is read, so that the tree and the items never both hold the whole feed.
+  void ReadChannel(TiXmlElement& channel, const std::string& base) {
+    TiXmlElement* next = nullptr;
+    for (TiXmlElement* e = channel.FirstChildElement(); e; e = next) {
+      next = e->NextSiblingElement();
       const std::string& name = e->ValueStr();
       if (name == "item") {
         doc_.m_items.push_back(ReadItem(e, Base(e, base)));
+        channel.RemoveChild(e);
       } else if (name == "image") {
         ReadSlots(e->FirstChildElement(), kImageSlots);
       } else if (name == "description") {
@@ -257,13 +261,12 @@ std::string CRssDoc::Parse(std::string&& text, const std::string& contentType) {
   ElementMarkup markup(std::string_view(source).substr(0, source.size() - kPadding));
   const std::time_t now = std::time(nullptr);
   const std::string undatedTime = FormatParseTime(now);
-  if (const TiXmlElement* rss = doc.FirstChildElement("rss")) {
-    const TiXmlElement* channel = rss->FirstChildElement("channel");
-    const TiXmlElement* first = channel ? channel->FirstChildElement() : nullptr;
-    if (!first) return store_texts::NotRss();
+  if (TiXmlElement* rss = doc.FirstChildElement("rss")) {
+    TiXmlElement* channel = rss->FirstChildElement("channel");
+    if (!channel || !channel->FirstChildElement()) return store_texts::NotRss();
     const FeedTextReader reader(repairs, repairs.markupDescriptions ? &markup : nullptr);
     FeedReader feed(*this, reader, undatedTime, now);
-    feed.ReadChannel(first, feed.Base(channel, feed.Base(rss, m_strUrl)));
+    feed.ReadChannel(*channel, feed.Base(channel, feed.Base(rss, m_strUrl)));
   } else {
     const TiXmlElement* root = doc.FirstChildElement();
     const FeedTextReader reader(repairs, keepSource ? &markup : nullptr);

@@ -1,5 +1,7 @@
 #include "update_worker.h"
 
+#include <malloc.h>
+
 #include <ctime>
 
 #include "fetch/download.h"
@@ -123,7 +125,7 @@ std::string FollowMove(FrameMessageSink& frame, ChannelEntries& entries, size_t 
   const std::string error = MoveChannelDataFile(entry.strLink, to);
   if (!error.empty()) return StepFailureText(entry, error);
   entry.strLink = to;
-  for (CRssDoc* doc : {&fetch.fresh, &fetch.stored, &fetch.storedCopy})
+  for (CRssDoc* doc : {&fetch.fresh, &fetch.stored})
     doc->m_strUrl = to;
   SendText(frame, WM_CHANNEL_MOVED, static_cast<intptr_t>(j), to);
   return std::string();
@@ -228,20 +230,16 @@ std::string MergeIntoDataFile(const std::string& url, int maxItems, const CRssDo
                               CRssDoc& stored, RssItemArray& newItems,
                               const MergeOptions& options) {
   const std::string path = DataFilePath(url);
-  // No data file yet: the stored copy comes from the network, as a load would fetch it; the
-  // prefetcher has it already, and no download is ever made while holding the lock.
+  // No data file yet: the channel starts from the feed itself, as a load would read it. Within
+  // an update that is the feed just fetched (the server is not asked twice); no download is
+  // ever made while holding the lock.
+  const bool fromFresh = options.fetch && options.fetch->startsFromFresh;
+  const bool loaded = !options.fetch && !FileExists(path);
   CRssDoc fetched;
   std::string fetchedError;
-  const bool hadFile = FileExists(path);
-  bool haveCopy = false;
-  if (options.fetch && options.fetch->hasStoredCopy) {
-    fetched = options.fetch->storedCopy;
-    fetchedError = options.fetch->storedCopyError;
-    haveCopy = true;
-  } else if (!hadFile && !options.fetch) {
+  if (loaded) {
     fetched.m_strEncoding = options.encoding;
     fetchedError = fetched.Load(url, std::string(), maxItems);
-    haveCopy = true;
   }
 
   DataFileLock lock(path);
@@ -253,7 +251,9 @@ std::string MergeIntoDataFile(const std::string& url, int maxItems, const CRssDo
     stored.m_nMaxItems = maxItems;
     error = stored.ReadDataFile(path);
     unreadable = !error.empty();
-  } else if (haveCopy) {
+  } else if (fromFresh) {
+    stored = fresh;
+  } else if (loaded) {
     stored = std::move(fetched);
     error = fetchedError;
   } else {
@@ -326,5 +326,8 @@ void UpdateThreadProc(std::unique_ptr<UpdateJob> job) {
       Send(frame, WM_CHANNEL_UPDATING, index, 1);
     }
   }
+  // What the batch's feeds took is given back to the system, so that a reader that stays open
+  // does not keep the peak of its largest update.
+  malloc_trim(0);
   Send(frame, WM_UPDATE_FINISHED);
 }

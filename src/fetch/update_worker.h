@@ -50,8 +50,8 @@ struct MergeOptions {
   // Those of the answer `fresh` came from: written in the same step once the save has
   // succeeded, removed when it failed.
   const HttpValidators* validators = nullptr;
-  // The fetch `fresh` came from: a channel that had no data file then starts from its stored
-  // copy. Without it, such a channel's feed is downloaded a second time here.
+  // The fetch `fresh` came from: a channel that had no data file then starts from a copy of
+  // `fresh`. Without it, such a channel's feed is downloaded a second time here.
   const ChannelFetch* fetch = nullptr;
 };
 

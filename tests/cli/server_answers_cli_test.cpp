@@ -291,6 +291,30 @@ TEST_F(ServerAnswersCliTest, AnUpdateFollowsAPermanentMoveIntoConfigAndMarksA410
   EXPECT_EQ(Tree().entries[1].nGone, kChannelLive);
 }
 
+// Right after an import nothing is stored: the first update asks each feed once, all of them
+// fetched at once, and stores each.
+TEST_F(ServerAnswersCliTest, TheFirstUpdateAfterAnImportAsksEachFeedOnce) {
+  constexpr int kFeeds = 10;
+  std::string opml = "<opml version='2.0'><body>";
+  for (int i = 0; i < kFeeds; ++i) {
+    const std::string path = "/f" + std::to_string(i) + ".xml";
+    server_.Serve(path, Answer(200, Feed("频道", 3)));
+    opml += "<outline text='f" + std::to_string(i) + "' xmlUrl='" + server_.Url(path) + "'/>";
+  }
+  WriteFileBytes(io_.File("subs.opml"), opml + "</body></opml>");
+  ASSERT_EQ(Cli({"import-opml", io_.File("subs.opml")}).code, 0);
+  const CliRun run = Cli({"update"});
+  EXPECT_EQ(run.code, 0) << run.out;
+  for (int i = 0; i < kFeeds; ++i) {
+    const std::string path = "/f" + std::to_string(i) + ".xml";
+    SCOPED_TRACE(path);
+    EXPECT_EQ(server_.Hits(path), 1);
+    CRssDoc stored;
+    EXPECT_EQ(stored.ReadDataFile(DataFilePath(server_.Url(path))), "");
+    EXPECT_EQ(stored.GetItemCount(), 3);
+  }
+}
+
 class PasswordCliTest : public ServerAnswersCliTest {
  protected:
   // No desktop session: passwords go to the state folder's 0600 file.

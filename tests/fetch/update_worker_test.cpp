@@ -124,13 +124,15 @@ TEST_F(UpdateWorkerTest, EmptyAnswerIsAFailure) {
   EXPECT_EQ(server_.Hits("/empty404"), 1);
 }
 
-TEST_F(UpdateWorkerTest, ChannelWithoutDataFileIsFetchedTwiceAndAnnouncesNothing) {
+// A channel without a data file (the first update after a start with an empty store, or after
+// an import) starts from the feed it just fetched: the server is asked once.
+TEST_F(UpdateWorkerTest, ChannelWithoutDataFileIsFetchedOnceAndAnnouncesNothing) {
   const std::string url = server_.Url("/new.xml");
   ServeFeed("/new.xml", {"http://x/1", "http://x/2"});
   Run({Channel("新", url)});
   EXPECT_EQ(frame_.Lines(),
             (Lines{"1125 0 0", "1126 " + url + " 2 2", "1127 0", "1125 0 1", "1129"}));
-  EXPECT_EQ(server_.Hits("/new.xml"), 2);
+  EXPECT_EQ(server_.Hits("/new.xml"), 1);
   EXPECT_EQ(StoredDoc(url).GetItemCount(), 2);
 }
 
@@ -243,7 +245,7 @@ TEST_F(UpdateWorkerTest, ASaveThatFailsIsReportedAndAnnouncesNothing) {
 
 // Every request of an update is made where the per-host limit counts it: a channel's step
 // between its first message and its last downloads nothing, also for a channel without a data
-// file (whose feed is read twice) and after a 304 that finds its data file unreadable.
+// file and after a 304 that finds its data file unreadable.
 TEST_F(UpdateWorkerTest, AChannelsStepMakesNoRequest) {
   const std::string url = server_.Url("/a.xml");
   HttpTestServer::Response feed;
@@ -255,7 +257,7 @@ TEST_F(UpdateWorkerTest, AChannelsStepMakesNoRequest) {
     std::function<void()> prepare;
     int hits;
   } cases[] = {
-      {"no data file yet", [&] { std::remove(DataFilePath(url).c_str()); }, 2},
+      {"no data file yet", [&] { std::remove(DataFilePath(url).c_str()); }, 1},
       {"a 304 over an unreadable data file",
        [&] {
          Store(url, {"http://x/1"});

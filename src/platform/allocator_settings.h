@@ -1,0 +1,7 @@
+#pragma once
+
+// The allocator settings of a process that updates feeds: downloads and parses run on up to
+// nine threads at once, and a feed of many megabytes passes through each update.
+
+// Called first thing in main, before any thread starts.
+void UseUpdateAllocatorSettings();
