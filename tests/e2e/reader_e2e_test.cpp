@@ -326,7 +326,7 @@ std::string FindWindow(const std::string& display, const std::string& name) {
 
 // Waits for the reader's main window to be mapped.
 bool WindowShown(const std::string& display) {
-  return WaitFor([&] { return !FindWindow(display, "砾舟RSS阅读器").empty(); }, 30);
+  return WaitFor([&] { return !FindWindow(display, "砾舟RSS阅读器").empty(); }, 60);
 }
 
 }  // namespace
@@ -401,7 +401,7 @@ TEST_F(ReaderE2eTest, AReaderStartedDuringAddWaitsForItAndKeepsTheChannel) {
   }
   ReaderProcess reader(display_.Name(), dir_.Path(), config_.Path());
   ASSERT_TRUE(reader.Start());
-  const bool waited = WaitFor([&] { return !FindWindow(display_.Name(), "提示").empty(); }, 30);
+  const bool waited = WaitFor([&] { return !FindWindow(display_.Name(), "提示").empty(); }, 60);
   letTheToolFinish();
   EXPECT_TRUE(waited) << "the reader did not wait for the tool";
   EXPECT_EQ(addCode, 0);
@@ -435,7 +435,7 @@ TEST_F(ReaderE2eTest, ASecondStartOnAFolderHeldInAnotherSessionSaysSo) {
     second.SetErrorFile(err.File("stderr"));
     ASSERT_TRUE(second.Start());
     std::string box;
-    ASSERT_TRUE(WaitFor([&] { return !(box = FindWindow(display_.Name(), "提示")).empty(); }, 30))
+    ASSERT_TRUE(WaitFor([&] { return !(box = FindWindow(display_.Name(), "提示")).empty(); }, 60))
         << ReadFileBytes(err.File("stderr"));
     const std::string said = ReadFileBytes(err.File("stderr"));
     EXPECT_NE(said.find("状态文件夹\"" + dir_.Path() + "\""), std::string::npos) << said;

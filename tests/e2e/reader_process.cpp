@@ -1,6 +1,7 @@
 #include "e2e/reader_process.h"
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -114,16 +115,19 @@ VirtualDisplay::~VirtualDisplay() {
 }
 
 DesktopSession::DesktopSession(const std::string& display) : display_(display) {
-  const std::vector<std::string> env = Environment({"DISPLAY=" + display});
+  windowManager_ = SpawnQuiet({"openbox", "--sm-disable"});
+  tray_ = SpawnQuiet({"trayer", "--edge", "bottom", "--align", "right", "--widthtype", "pixel",
+                      "--width", "120", "--height", "24", "--SetDockType", "true"});
+}
+
+pid_t DesktopSession::SpawnQuiet(const std::vector<std::string>& args) const {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  windowManager_ = Spawn({"openbox", "--sm-disable"}, env, &actions);
-  tray_ = Spawn({"trayer", "--edge", "bottom", "--align", "right", "--widthtype", "pixel",
-                 "--width", "120", "--height", "24", "--SetDockType", "true"},
-                env, &actions);
+  const pid_t pid = Spawn(args, Environment({"DISPLAY=" + display_}), &actions);
   posix_spawn_file_actions_destroy(&actions);
+  return pid;
 }
 
 DesktopSession::~DesktopSession() {
@@ -137,14 +141,29 @@ DesktopSession::~DesktopSession() {
 
 bool DesktopSession::Ready(int seconds) {
   if (windowManager_ <= 0 || tray_ <= 0) return false;
-  // The tray's window is there, and the window manager has claimed the screen.
-  return WaitFor(
+  bool trayShown = false;
+  bool managed = false;
+  // The tray's window is there, and the window manager has claimed the screen. On a loaded
+  // machine either may lose its first connection and end; it is started again then.
+  const bool ready = WaitFor(
       [&] {
-        return !CommandOutput({"xdotool", "search", "--class", "trayer"}, display_).empty() &&
-               CommandOutput({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, display_)
-                       .find("window id") != std::string::npos;
+        int status;
+        if (waitpid(tray_, &status, WNOHANG) == tray_)
+          tray_ =
+              SpawnQuiet({"trayer", "--edge", "bottom", "--align", "right", "--widthtype", "pixel",
+                          "--width", "120", "--height", "24", "--SetDockType", "true"});
+        if (waitpid(windowManager_, &status, WNOHANG) == windowManager_)
+          windowManager_ = SpawnQuiet({"openbox", "--sm-disable"});
+        trayShown = !CommandOutput({"xdotool", "search", "--class", "trayer"}, display_).empty();
+        managed = CommandOutput({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, display_)
+                      .find("window id") != std::string::npos;
+        return trayShown && managed;
       },
       seconds);
+  if (!ready)
+    std::fprintf(stderr, "desktop on %s: tray window %s, window manager %s\n", display_.c_str(),
+                 trayShown ? "shown" : "missing", managed ? "running" : "missing");
+  return ready;
 }
 
 ReaderProcess::ReaderProcess(const std::string& display, const std::string& home,

@@ -38,6 +38,8 @@ class DesktopSession {
   bool Ready(int seconds);
 
  private:
+  pid_t SpawnQuiet(const std::vector<std::string>& args) const;
+
   std::string display_;
   pid_t windowManager_ = -1;
   pid_t tray_ = -1;
