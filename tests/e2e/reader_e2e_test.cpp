@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -61,6 +62,9 @@ class ReaderE2eTest : public ::testing::Test {
     server_.Serve("/tech.xml", Answer(200, Feed("tech", 5)));
     server_.Serve("/blog.xml", Answer(200, Feed("blog", 3)));
     server_.Serve("/gone.xml", Answer(404, "not here"));
+  }
+  void TearDown() override {
+    if (HasFailure()) std::fprintf(stderr, "%s\n", display_.State().c_str());
   }
 
   void WriteTree() {

@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -92,7 +93,14 @@ VirtualDisplay::VirtualDisplay() {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addclose(&actions, fds[0]);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  char logName[] = "/tmp/gleanpost-xvfb-XXXXXX";
+  const int logFd = mkstemp(logName);
+  if (logFd >= 0) {
+    log_ = logName;
+    close(logFd);
+  }
+  posix_spawn_file_actions_addopen(&actions, 2, log_.empty() ? "/dev/null" : log_.c_str(),
+                                   O_WRONLY | O_APPEND, 0);
   // -displayfd: the server picks a free display and writes its number to the pipe when ready.
   pid_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x900x24",
                 "-nolisten", "tcp"},
@@ -108,10 +116,33 @@ VirtualDisplay::VirtualDisplay() {
 }
 
 VirtualDisplay::~VirtualDisplay() {
-  if (pid_ <= 0) return;
+  if (!log_.empty()) unlink(log_.c_str());
+  if (pid_ <= 0 || ended_) return;
   kill(pid_, SIGTERM);
   int status;
   waitpid(pid_, &status, 0);
+}
+
+std::string VirtualDisplay::State() {
+  std::string state = "Xvfb " + name_ + " (pid " + std::to_string(pid_) + "): ";
+  if (!ended_ && pid_ > 0 && waitpid(pid_, &status_, WNOHANG) == pid_) ended_ = true;
+  if (ended_) {
+    state += WIFSIGNALED(status_) ? "killed by signal " + std::to_string(WTERMSIG(status_))
+                                  : "ended with " + std::to_string(WEXITSTATUS(status_));
+  } else {
+    state += "running";
+  }
+  struct stat socket;
+  const std::string path = "/tmp/.X11-unix/X" + name_.substr(name_.empty() ? 0 : 1);
+  state += stat(path.c_str(), &socket) == 0 ? ", socket there" : ", no socket " + path;
+  std::string said;
+  if (FILE* file = std::fopen(log_.c_str(), "r")) {
+    char buffer[4096];
+    const size_t n = std::fread(buffer, 1, sizeof buffer, file);
+    std::fclose(file);
+    said.assign(buffer, n);
+  }
+  return state + "; it said: " + said;
 }
 
 DesktopSession::DesktopSession(const std::string& display) : display_(display) {

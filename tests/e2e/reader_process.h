@@ -20,10 +20,16 @@ class VirtualDisplay {
 
   bool Ok() const { return !name_.empty(); }
   const std::string& Name() const { return name_; }  // ":N"
+  // Whether the server still runs, whether its socket is there, and the end of what it said:
+  // for a test that failed to reach it.
+  std::string State();
 
  private:
   pid_t pid_ = -1;
+  bool ended_ = false;
+  int status_ = 0;
   std::string name_;
+  std::string log_;
 };
 
 // A desktop on `display`: the openbox window manager and a trayer notification area, ended at
