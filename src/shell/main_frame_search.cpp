@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <QStatusBar>
 #include <QTreeWidgetItem>
 
@@ -56,6 +57,12 @@ void CMainFrame::ToggleSearchPane() {
     if (m_wndSplitter->IsPaneCollapsed(0)) m_wndSplitter->ToggleCollapse(0);
     m_pLeftSplitter->SetPositionFromEnd(kSearchPaneHeight);
     m_pLeftSplitter->ShowPane(1);
+    // F3 is pressed to type a keyword: without the focus there, the typing would go to the tree
+    // and jump its selection to a channel of that name.
+    if (CSearchView* form = GetSearchView()) {
+      form->KeywordBox()->setFocus();
+      form->KeywordBox()->selectAll();
+    }
   }
   UpdateCommandUI();
 }

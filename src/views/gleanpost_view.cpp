@@ -217,6 +217,15 @@ void CGleanpostView::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
+  // With no row selected, Down or Up takes the top row: the list gives its first row the
+  // focus frame unselected when it gains the focus, and Down would step past it.
+  const bool upOrDown = event->key() == Qt::Key_Down || event->key() == Qt::Key_Up;
+  if (upOrDown && event->modifiers() == Qt::NoModifier && RowCount() > 0 &&
+      SelectedRows().empty()) {
+    SelectRow(0);
+    event->accept();
+    return;
+  }
   QTreeView::keyPressEvent(event);
 }
 

@@ -326,6 +326,8 @@ class SearchViewTest : public QObject {
     QCOMPARE(f.Left()->GetPosition(), f.Left()->height() - 235);
     QCOMPARE(f.Left()->PaneCaption(1), QStringLiteral("搜索"));
     QVERIFY(f.Form()->isVisible());
+    // The keyword is typed at once: the focus is in its box.
+    QCOMPARE(f.frame->focusWidget(), f.Form()->KeywordBox());
     command->trigger();
     QVERIFY(!f.Left()->IsPaneVisible(1));
     QVERIFY(!command->isChecked());

@@ -381,6 +381,36 @@ class GleanpostViewTest : public QObject {
     QCOMPARE(doubleClicked.count(), 1);
   }
 
+  // With no row selected, Down or Up selects the top row, also when the focus frame already
+  // stands on it (as it does once the list gains the focus); the next Down goes on from there.
+  void downOrUpWithNothingSelectedTakesTheTopRow_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("frameOnTopRow");
+    QTest::newRow("down, no current row") << int(Qt::Key_Down) << false;
+    QTest::newRow("down, frame on the top row") << int(Qt::Key_Down) << true;
+    QTest::newRow("up, frame on the top row") << int(Qt::Key_Up) << true;
+  }
+  void downOrUpWithNothingSelectedTakesTheTopRow() {
+    QFETCH(int, key);
+    QFETCH(bool, frameOnTopRow);
+    CGleanpostView view;
+    view.resize(900, 300);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    FillSamples(view);
+    if (frameOnTopRow)
+      view.selectionModel()->setCurrentIndex(view.model()->index(0, 0),
+                                             QItemSelectionModel::NoUpdate);
+    QVERIFY(view.SelectedRows().empty());
+    QSignalSpy selected(&view, &CGleanpostView::rowSelected);
+    QTest::keyClick(&view, static_cast<Qt::Key>(key));
+    QCOMPARE(view.SelectedRows(), std::vector<int>{0});
+    QCOMPARE(selected.count(), 1);
+    QTest::keyClick(&view, Qt::Key_Down);
+    QCOMPARE(view.SelectedRows(), std::vector<int>{1});
+    QCOMPARE(selected.count(), 2);
+  }
+
   // A plain click on a row that is part of a selection of several makes it the only selected
   // row and announces it (the frame shows and marks it), whether or not it held the focus; a
   // click on the one selected row announces nothing more.
