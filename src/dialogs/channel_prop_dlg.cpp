@@ -12,7 +12,6 @@
 #include "platform/code_page.h"
 #include "platform/qt_text.h"
 #include "platform/text.h"
-#include "store/feed_address.h"
 
 CChannelPropDlg::CChannelPropDlg(MessageBox& messages, QWidget* parent)
     : QDialog(parent),
@@ -107,22 +106,10 @@ void CChannelPropDlg::accept() {
     return;
   }
   std::string address;
-  const std::string error = NormalizeFeedAddress(typed, address);
-  if (!error.empty()) {
-    dialog_fields::Refuse(m_messages, this, ToQString(error), m_editAddress);
+  bool movedCredentials = false;
+  if (!dialog_fields::TakeTypedAddress(typed, m_messages, this, m_editAddress, m_editUser,
+                                       m_editPassword, address, movedCredentials))
     return;
-  }
-  // Credentials typed into the address go to their fields: an address never keeps them.
-  AddressCredentials credentials;
-  if (SplitAddressCredentials(address, credentials)) {
-    address = credentials.bare;
-    m_editAddress->setText(ToQString(address));
-    m_editUser->setText(ToQString(credentials.user));
-    if (credentials.hasPassword)
-      m_editPassword->setText(QString::fromUtf8(IsValidUtf8(credentials.password)
-                                                    ? credentials.password
-                                                    : AnsiToUtf8(credentials.password)));
-  }
   const std::string user = Trim(FromQString(m_editUser->text()));
   if (dialog_fields::RefuseControlChars(user, m_messages, this, m_editUser)) return;
   if (const ChannelEntry* other = OtherChannelOf(address)) {

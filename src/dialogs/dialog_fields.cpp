@@ -8,8 +8,10 @@
 
 #include "chrome/message_box.h"
 #include "chrome/svg_icons.h"
+#include "platform/code_page.h"
 #include "platform/qt_text.h"
 #include "platform/text.h"
+#include "store/feed_address.h"
 #include "store/store_texts.h"
 
 namespace dialog_fields {
@@ -78,6 +80,29 @@ bool RefuseControlChars(const std::string& name, MessageBox& messages, QWidget* 
                         QWidget* field) {
   if (!HasControlChars(name)) return false;
   Refuse(messages, parent, ToQString(store_texts::NameHasControlChars()), field);
+  return true;
+}
+
+bool TakeTypedAddress(const std::string& typed, MessageBox& messages, QWidget* parent,
+                      QLineEdit* addressEdit, QLineEdit* userEdit, QLineEdit* passwordEdit,
+                      std::string& address, bool& movedCredentials) {
+  movedCredentials = false;
+  const std::string error = NormalizeFeedAddress(typed, address);
+  if (!error.empty()) {
+    Refuse(messages, parent, ToQString(error), addressEdit);
+    return false;
+  }
+  // Credentials in the address go to their fields, never into the channel's address.
+  AddressCredentials credentials;
+  if (!SplitAddressCredentials(address, credentials)) return true;
+  movedCredentials = true;
+  address = credentials.bare;
+  addressEdit->setText(ToQString(address));
+  userEdit->setText(ToQString(credentials.user));
+  if (credentials.hasPassword)
+    passwordEdit->setText(QString::fromStdString(IsValidUtf8(credentials.password)
+                                                     ? credentials.password
+                                                     : AnsiToUtf8(credentials.password)));
   return true;
 }
 

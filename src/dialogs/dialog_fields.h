@@ -40,6 +40,14 @@ void Refuse(MessageBox& messages, QWidget* parent, const QString& text, QWidget*
 bool RefuseControlChars(const std::string& name, MessageBox& messages, QWidget* parent,
                         QWidget* field);
 
+// The address typed, as people write it ("HTTP://x", "feed://x", a bare "x/y"), into `address`;
+// credentials written into it go to the user and password fields, and the address field shows
+// it bare. An address of another scheme is refused as Refuse does; false then. `movedCredentials`
+// says whether the address held any.
+bool TakeTypedAddress(const std::string& typed, MessageBox& messages, QWidget* parent,
+                      QLineEdit* addressEdit, QLineEdit* userEdit, QLineEdit* passwordEdit,
+                      std::string& address, bool& movedCredentials);
+
 // A sunken horizontal rule above a dialog's buttons.
 QWidget* MakeRule(QWidget* parent);
 // One of our pictures (":/icons/...") at a fixed size, as a label.

@@ -151,23 +151,11 @@ bool CNewChPage1::OnWizardNext() {
     return false;
   }
   std::string address;
-  const std::string error = NormalizeFeedAddress(typed, address);
-  if (!error.empty()) {
-    dialog_fields::Refuse(m_messages, this, ToQString(error), m_editAddress);
+  bool movedCredentials = false;
+  if (!dialog_fields::TakeTypedAddress(typed, m_messages, this, m_editAddress, m_editUser,
+                                       m_editPassword, address, movedCredentials))
     return false;
-  }
-  // Credentials in the address go to their fields, never into the channel's address.
-  AddressCredentials credentials;
-  if (SplitAddressCredentials(address, credentials)) {
-    address = credentials.bare;
-    m_editAddress->setText(ToQString(address));
-    m_editUser->setText(ToQString(credentials.user));
-    if (credentials.hasPassword)
-      m_editPassword->setText(QString::fromStdString(IsValidUtf8(credentials.password)
-                                                         ? credentials.password
-                                                         : AnsiToUtf8(credentials.password)));
-    ShowCredentials(true);
-  }
+  if (movedCredentials) ShowCredentials(true);
   // On the address the text stands for: "HTTP://x" and "x" are the channel of "http://x".
   if (const ChannelEntry* entry = SubscribedAs(address)) {
     dialog_fields::Refuse(
