@@ -155,8 +155,10 @@ TEST_F(UpdateWorkerTest, DeletedAndUnmarkedRecordsAreSkipped) {
 // The job's prelude (the account's sync) runs before any channel, and a channel of the sync's
 // server is never fetched from its own address, neither one the server has nor one it lost.
 TEST_F(UpdateWorkerTest, PreludeRunsFirstAndChannelsOfTheServerAreNotFetched) {
+  // The job (and its prelude) ends with the worker: what the prelude saw outlives it here.
+  int hitsThen = -1;
   struct Prelude : UpdatePrelude {
-    explicit Prelude(HttpTestServer& server) : server(server) {}
+    Prelude(HttpTestServer& server, int& hitsThen) : server(server), hitsThen(hitsThen) {}
     void Run(FrameMessageSink& frame) override {
       hitsThen = server.Hits("/local.xml");
       FrameMessage message;
@@ -165,7 +167,7 @@ TEST_F(UpdateWorkerTest, PreludeRunsFirstAndChannelsOfTheServerAreNotFetched) {
       frame.SendToFrame(std::move(message));
     }
     HttpTestServer& server;
-    int hitsThen = -1;
+    int& hitsThen;
   };
   ServeFeed("/local.xml", {"http://x/1"});
   ServeFeed("/synced.xml", {"http://x/2"});
@@ -179,15 +181,13 @@ TEST_F(UpdateWorkerTest, PreludeRunsFirstAndChannelsOfTheServerAreNotFetched) {
   job->pFrame = &frame_;
   job->pEntries = std::make_unique<ChannelEntries>(
       ChannelEntries{synced, Channel("本地", server_.Url("/local.xml")), gone});
-  auto prelude = std::make_unique<Prelude>(server_);
-  Prelude* ran = prelude.get();
-  job->prelude = std::move(prelude);
+  job->prelude = std::make_unique<Prelude>(server_, hitsThen);
   UpdateThreadProc(std::move(job));
   const Lines lines = frame_.Lines();
   ASSERT_GE(lines.size(), 3u);
   EXPECT_EQ(lines.front(), "1132 prelude");
   EXPECT_EQ(lines[1], "1125 1 0");
-  EXPECT_EQ(ran->hitsThen, 0);
+  EXPECT_EQ(hitsThen, 0);
   EXPECT_EQ(server_.Hits("/local.xml"), 1);
   EXPECT_EQ(server_.Hits("/synced.xml"), 0);
   EXPECT_EQ(server_.Hits("/gone.xml"), 0);
