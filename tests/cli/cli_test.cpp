@@ -10,6 +10,7 @@
 #include "platform/paths.h"
 #include "platform/reader_lock.h"
 #include "store/data_file_name.h"
+#include "support/cli_runner.h"
 #include "support/data_file_bytes.h"
 #include "support/env_guard.h"
 #include "support/fixtures.h"
@@ -18,29 +19,16 @@
 
 namespace {
 
-struct CliRun {
-  int code = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string Quote(const std::string& word) {
-  std::string quoted = "'";
-  for (char c : word)
-    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
 class CliTest : public ::testing::Test {
  protected:
   // Runs the tool with the test's own state folder.
   CliRun Cli(const std::vector<std::string>& args, const std::string& input = "") {
-    std::string command = Quote(GP_CLI_PATH) + " --home " + Quote(home_.Path());
+    std::string command = ShellQuote(GP_CLI_PATH) + " --home " + ShellQuote(home_.Path());
     for (const std::string& arg : args)
-      command += " " + Quote(arg);
+      command += " " + ShellQuote(arg);
     WriteFileBytes(io_.File("in"), input);
-    command += " <" + Quote(io_.File("in")) + " >" + Quote(io_.File("out")) + " 2>" +
-               Quote(io_.File("err"));
+    command += " <" + ShellQuote(io_.File("in")) + " >" + ShellQuote(io_.File("out")) + " 2>" +
+               ShellQuote(io_.File("err"));
     CliRun run;
     const int status = std::system(command.c_str());
     run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -10,23 +10,11 @@
 #include "store/channel_tree.h"
 #include "store/data_file_name.h"
 #include "store/rss_doc.h"
+#include "support/cli_runner.h"
 #include "support/env_guard.h"
 #include "support/temp_dir.h"
 
 namespace {
-
-struct CliRun {
-  int code = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string Quote(const std::string& word) {
-  std::string quoted = "'";
-  for (char c : word)
-    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
 
 std::string Cp(const char* utf8) { return Utf8ToAnsi(utf8, true); }
 
@@ -72,10 +60,10 @@ class MarkCliTest : public ::testing::Test {
   }
 
   CliRun Cli(const std::vector<std::string>& args) {
-    std::string command = Quote(GP_CLI_PATH) + " --home " + Quote(dir_.Path());
+    std::string command = ShellQuote(GP_CLI_PATH) + " --home " + ShellQuote(dir_.Path());
     for (const std::string& arg : args)
-      command += " " + Quote(arg);
-    command += " </dev/null >" + Quote(io_.File("out")) + " 2>" + Quote(io_.File("err"));
+      command += " " + ShellQuote(arg);
+    command += " </dev/null >" + ShellQuote(io_.File("out")) + " 2>" + ShellQuote(io_.File("err"));
     CliRun run;
     const int status = std::system(command.c_str());
     run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

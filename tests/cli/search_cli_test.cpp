@@ -15,25 +15,13 @@
 #include "search/search_engine.h"
 #include "store/channel_tree.h"
 #include "store/rss_doc.h"
+#include "support/cli_runner.h"
 #include "support/env_guard.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 std::string Cp(const std::string& utf8) { return Utf8ToAnsi(utf8, true); }
-
-std::string Quote(const std::string& word) {
-  std::string quoted = "'";
-  for (char c : word)
-    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-struct CliRun {
-  int code = -1;
-  std::string out;
-  std::string err;
-};
 
 class SearchCliTest : public ::testing::Test {
  protected:
@@ -75,10 +63,11 @@ class SearchCliTest : public ::testing::Test {
   }
 
   CliRun Cli(const std::vector<std::string>& args) {
-    std::string command = Quote(GP_CLI_PATH) + " --home " + Quote(home_.Path()) + " search";
+    std::string command =
+        ShellQuote(GP_CLI_PATH) + " --home " + ShellQuote(home_.Path()) + " search";
     for (const std::string& arg : args)
-      command += " " + Quote(arg);
-    command += " >" + Quote(io_.File("out")) + " 2>" + Quote(io_.File("err"));
+      command += " " + ShellQuote(arg);
+    command += " >" + ShellQuote(io_.File("out")) + " 2>" + ShellQuote(io_.File("err"));
     CliRun run;
     const int status = std::system(command.c_str());
     run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
