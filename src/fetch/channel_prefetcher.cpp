@@ -266,7 +266,7 @@ void ChannelPrefetcher::Run() {
   }
 }
 
-size_t ChannelPrefetcher::TakeNext(ChannelFetch& fetch) {
+size_t ChannelPrefetcher::TakeNext(ChannelFetch& fetch, size_t* order) {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     if (StopRequested()) {
@@ -280,6 +280,7 @@ size_t ChannelPrefetcher::TakeNext(ChannelFetch& fetch) {
     for (size_t k = firstUntaken_; k < slots_.size(); ++k) {
       if (slots_[k].state != kDone) continue;
       slots_[k].state = kTaken;
+      if (order) *order = taken_;
       ++taken_;
       --held_;
       LetGo(k);

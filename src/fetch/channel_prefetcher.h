@@ -101,7 +101,8 @@ class ChannelPrefetcher {
 
   // Waits for a task whose fetch has ended and hands its result over (of those ready, the first
   // in the list). Returns its index, or kNone once every task was taken or the stop is set.
-  size_t TakeNext(ChannelFetch& fetch);
+  // Threads may take at once; `order` (may be null) gets how many were taken before this one.
+  size_t TakeNext(ChannelFetch& fetch, size_t* order = nullptr);
   // Task k's exclusive step is over: its data file is free for later tasks.
   void Release(size_t k);
 
