@@ -240,8 +240,8 @@ void ChannelPrefetcher::WaitAgain(const std::string& host) {
 }
 
 size_t ChannelPrefetcher::NextEligible() const {
-  // Fetches under way and results not yet taken both count: neither a slow channel nor a
-  // worker busy with its step lets more than `ahead_` channels be held at once.
+  // Fetches under way, results not yet taken and channels taken and not yet released all
+  // count: neither a slow channel nor the steps let more than `ahead_` channels be held at once.
   if (held_ >= ahead_) return slots_.size();
   // Every waiting task's host has as many downloads as it may (all feeds of one server).
   if (waitingSaturated_ == waiting_) return slots_.size();
@@ -330,10 +330,9 @@ size_t ChannelPrefetcher::TakeNext(ChannelFetch& fetch, size_t* order) {
       slots_[k].state = kTaken;
       if (order) *order = taken_;
       ++taken_;
-      --held_;
       LetGo(k);
       fetch = std::move(slots_[k].result);
-      startable_.notify_all();  // its place is free for another fetch
+      startable_.notify_all();  // its bytes are free for another fetch
       if (!done_.empty()) ready_.notify_one();
       return k;
     }
@@ -345,6 +344,7 @@ void ChannelPrefetcher::Release(size_t k) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     slots_[k].state = kReleased;
+    --held_;
   }
   startable_.notify_all();
 }

@@ -107,7 +107,8 @@ class ChannelPrefetcher {
   // in the list). Returns its index, or kNone once every task was taken or the stop is set.
   // Threads may take at once; `order` (may be null) gets how many were taken before this one.
   size_t TakeNext(ChannelFetch& fetch, size_t* order = nullptr);
-  // Task k's exclusive step is over: its data file is free for later tasks.
+  // Task k is done with (its exclusive step, and whatever its caller held of it): its data file
+  // is free for later tasks, and its place for another fetch.
   void Release(size_t k);
 
   // The most bytes the budget held at one time so far (the one download past it not counted).

@@ -20,6 +20,7 @@
 // What the step of one channel has to say, in its order.
 struct StepResult {
   size_t index = 0;  // the channel's place in the job's records
+  size_t task = 0;   // and in the fetches
   std::vector<FrameMessage> messages;
   bool abandoned = false;  // the update was stopped before its step: nothing to say
 };

@@ -143,17 +143,14 @@ void SendDoc(FrameMessageSink& frame, std::unique_ptr<CRssDoc> doc, intptr_t j) 
 }
 
 // The exclusive step and the messages of one channel, from what its fetch gave. The failure
-// message, or empty on success. `release` frees the channel's data file once its step is done;
-// `beforeMove` runs before the channel follows its server's move.
-template <typename Release, typename BeforeMove>
+// message, or empty on success. `beforeMove` runs before the channel follows its server's move.
+template <typename BeforeMove>
 std::string FinishChannel(FrameMessageSink& frame, ChannelEntries& entries, size_t index,
-                          bool followMoves, ChannelFetch& fetch, Release release,
-                          BeforeMove beforeMove) {
+                          bool followMoves, ChannelFetch& fetch, BeforeMove beforeMove) {
   ChannelEntry& entry = entries[index];
   const auto j = static_cast<intptr_t>(index);
   std::string failure = FetchFailureText(entry, fetch);
   if (!failure.empty()) {
-    release();
     if (fetch.outcome == ChannelFetch::kHttpFailure && fetch.answer.status == kHttpGone) {
       SendGone(frame, entry, j, kGoneByServer);
       failure += GoneNotice();
@@ -166,14 +163,10 @@ std::string FinishChannel(FrameMessageSink& frame, ChannelEntries& entries, size
   if (followMoves && !fetch.movedTo.empty() && fetch.movedTo != entry.strLink) {
     beforeMove();
     failure = FollowMove(frame, entries, index, fetch);
-    if (!failure.empty()) {
-      release();
-      return failure;
-    }
+    if (!failure.empty()) return failure;
   }
   SendGone(frame, entry, j, kChannelLive);
   if (fetch.outcome == ChannelFetch::kNotModified) {
-    release();
     SendDoc(frame, std::make_unique<CRssDoc>(std::move(fetch.stored)), j);
     return std::string();
   }
@@ -186,7 +179,6 @@ std::string FinishChannel(FrameMessageSink& frame, ChannelEntries& entries, size
   options.fetch = &fetch;
   const std::string error =
       MergeIntoDataFile(entry.strLink, entry.nMaxNewsNum, fetch.fresh, *stored, *newItems, options);
-  release();
   // Only what reached the file is announced and counted.
   if (!error.empty()) return StepFailureText(entry, error);
 
@@ -215,14 +207,9 @@ bool StopRequested(const UpdateJob& job) { return job.stopRequested && job.stopR
 StepResult RunStep(StepContext& context, size_t k, size_t order, ChannelFetch& fetch) {
   StepResult result;
   result.index = context.marked[k];
-  bool released = false;
-  auto release = [&] {
-    if (!released) context.prefetcher.Release(k);
-    released = true;
-  };
+  result.task = k;
   // Asked to stop: the channels whose steps have begun are finished, the others left alone.
   if (StopRequested(context.job)) {
-    release();
     result.abandoned = true;
     return result;
   }
@@ -232,8 +219,7 @@ StepResult RunStep(StepContext& context, size_t k, size_t order, ChannelFetch& f
   auto beforeMove = [&] { context.sequencer.WaitUntilSent(order); };
   HeldMessages held;
   std::string failure = FinishChannel(held, *context.job.pEntries, result.index,
-                                      context.job.followMoves, fetch, release, beforeMove);
-  release();
+                                      context.job.followMoves, fetch, beforeMove);
   if (!failure.empty()) {
     FrameMessage message;
     message.msg = WM_UPDATE_ERROR;
@@ -395,6 +381,9 @@ void UpdateThreadProc(std::unique_ptr<UpdateJob> job) {
         entries[result.index].bUpdate = 0;
         Send(frame, WM_CHANNEL_UPDATING, index, 1);
       }
+      const size_t task = result.task;
+      result = StepResult();  // what it held goes before another channel is fetched
+      prefetcher.Release(task);
       sequencer.Sent(order);
     }
     for (std::thread& step : steps)
