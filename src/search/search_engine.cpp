@@ -4,6 +4,8 @@
 #include <thread>
 #include <utility>
 
+#include <sched.h>
+
 #include "platform/text.h"
 #include "search/channel_search.h"
 #include "search/channel_sweep.h"
@@ -51,8 +53,12 @@ int SearchChannel(const ChannelEntries& entries, int index, const SearchValues& 
 }
 
 int SearchThreads() {
-  const unsigned cores = std::thread::hardware_concurrency();
-  return static_cast<int>(std::clamp(cores, 1u, static_cast<unsigned>(kMaxSearchThreads)));
+  // The cores this process may run on (a process held to fewer by its affinity gets fewer).
+  cpu_set_t allowed;
+  const int cores = sched_getaffinity(0, sizeof(allowed), &allowed) == 0
+                        ? CPU_COUNT(&allowed)
+                        : static_cast<int>(std::thread::hardware_concurrency());
+  return std::clamp(cores, 1, kMaxSearchThreads);
 }
 
 SearchResult RunSearch(const ChannelEntries& entries, const SearchValues& values,
@@ -62,13 +68,13 @@ SearchResult RunSearch(const ChannelEntries& entries, const SearchValues& values
 
 SearchResult RunSearch(const ChannelEntries& entries, const SearchValues& values,
                        const std::vector<int>& chosen, int threads) {
+  const bool all = values.nScope == 1;
   std::vector<int> every;
-  if (values.nScope == 1) {
+  if (all) {
     every.resize(entries.size());
     for (size_t i = 0; i < every.size(); ++i)
       every[i] = static_cast<int>(i);
   }
-  const bool all = values.nScope == 1;
   SweepResult swept =
       SweepChannels(entries, values, all ? every : chosen, all ? kSearchRowLimit : 0, threads);
   SearchResult result;
