@@ -16,6 +16,7 @@
 // references whole) and every text taken is converted to the code page; a feed in the code
 // page comes back byte for byte.
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <string_view>
@@ -23,6 +24,7 @@
 #include <tinyxml.h>
 
 #include "fetch/atom_reader.h"
+#include "fetch/channel_items.h"
 #include "fetch/element_markup.h"
 #include "fetch/feed_encoding.h"
 #include "fetch/feed_repair.h"
@@ -74,21 +76,92 @@ constexpr HeaderSlot kImageSlots[] = {
     {"height", &RssChannelInfo::m_strImageHeight},
 };
 
+// Items are trimmed to the limit as they are read once this many more have come; a limit this
+// large is never trimmed before the end.
+constexpr size_t kTrimSlack = 256;
+constexpr size_t kTrimmingLimit = size_t{1} << 24;
+
+// The items of a channel parsed one at a time from the feed's text, in place of the stand-ins
+// of its outline (channel_items.h).
+class ItemTexts {
+ public:
+  // `source` is the padded text the items were found in; it is written to while an item is
+  // parsed, and given back as it was.
+  ItemTexts(std::string& source, const ChannelItems& found, int tabSize)
+      : source_(source), found_(found), tabSize_(tabSize) {}
+
+  bool IsStandIn(const TiXmlElement& e) const {
+    return e.Attribute(found_.marker.c_str()) != nullptr;
+  }
+
+  // Whether the outline's channel holds every stand-in, in order and as it was written: only
+  // then did TinyXML read each where its item stands in the feed.
+  bool StandInsInPlace(const TiXmlElement& channel) const {
+    size_t k = 0;
+    for (const TiXmlElement* e = channel.FirstChildElement(); e; e = e->NextSiblingElement()) {
+      if (!IsStandIn(*e)) continue;
+      if (e->ValueStr() != "item" || !e->NoChildren() ||
+          e->FirstAttribute() != e->LastAttribute() ||
+          std::to_string(k) != e->Attribute(found_.marker.c_str())) {
+        return false;
+      }
+      ++k;
+    }
+    return k == found_.items.size();
+  }
+
+  // The next item, parsed alone into `tree`; `text` is where it stands. Null when its text is not
+  // one whole element as TinyXML reads it.
+  const TiXmlElement* ParseNext(TiXmlDocument& tree, std::string_view& text) {
+    if (next_ >= found_.items.size()) return nullptr;
+    const ChannelItems::Range r = found_.items[next_++];
+    char* const source = source_.data();
+    const char after = source[r.end];
+    source[r.end] = '\0';
+    tree.SetTabSize(tabSize_);
+    // Where the parse stopped: null once it has read all (the rest was blank).
+    const char* stop = tree.Parse(source + r.begin, nullptr, TIXML_ENCODING_UTF8);
+    source[r.end] = after;
+    const TiXmlElement* item = tree.FirstChildElement();
+    if (tree.Error() || (stop && stop != source + r.end) || !item || tree.FirstChild() != item ||
+        tree.LastChild() != item || item->ValueStr() != "item") {
+      return nullptr;
+    }
+    text = std::string_view(source + r.begin, r.end - r.begin);
+    return item;
+  }
+
+ private:
+  std::string& source_;
+  const ChannelItems& found_;
+  const int tabSize_;
+  size_t next_ = 0;
+};
+
 // Reads the elements of a parsed RSS 2.0 feed into a document.
 class FeedReader {
  public:
-  FeedReader(CRssDoc& doc, const FeedTextReader& text, std::string undatedTime, std::time_t fetched)
-      : doc_(doc), text_(text), undatedTime_(std::move(undatedTime)), fetched_(fetched) {}
+  FeedReader(CRssDoc& doc, const FeedRepairs& repairs, const FeedTextReader& text,
+             std::string undatedTime, std::time_t fetched)
+      : doc_(doc),
+        repairs_(repairs),
+        text_(text),
+        undatedTime_(std::move(undatedTime)),
+        fetched_(fetched) {}
 
   // `base`: the address the channel's relative references start from. Each item's elements
   // are let go once it is read, so that the tree and the items never both hold the whole feed.
-  void ReadChannel(TiXmlElement& channel, const std::string& base) {
+  // With `byItems`, the channel is an outline whose stand-ins are parsed from the feed's text
+  // one at a time; false when one of them does not parse as it stands.
+  bool ReadChannel(TiXmlElement& channel, const std::string& base, ItemTexts* byItems) {
     TiXmlElement* next = nullptr;
     for (TiXmlElement* e = channel.FirstChildElement(); e; e = next) {
       next = e->NextSiblingElement();
       const std::string& name = e->ValueStr();
-      if (name == "item") {
-        doc_.m_items.push_back(ReadItem(e, Base(e, base)));
+      if (name == "item" && byItems && byItems->IsStandIn(*e)) {
+        if (!ReadStandIn(*byItems, base)) return false;
+      } else if (name == "item") {
+        AddItem(ReadItem(e, Base(e, base), text_));
         channel.RemoveChild(e);
       } else if (name == "image") {
         ReadSlots(e->FirstChildElement(), kImageSlots);
@@ -98,6 +171,7 @@ class FeedReader {
         ReadSlot(e, kHeaderSlots);
       }
     }
+    return true;
   }
 
   // The xml:base in force inside `e`, given the one around it.
@@ -130,7 +204,29 @@ class FeedReader {
     return reference.empty() ? reference : ResolveUrl(base, reference);
   }
 
-  RssItem ReadItem(const TiXmlElement* element, const std::string& base) const {
+  // The next stand-in's item, parsed alone from the feed's text.
+  bool ReadStandIn(ItemTexts& items, const std::string& base) {
+    TiXmlDocument tree;
+    std::string_view itemText;
+    const TiXmlElement* item = items.ParseNext(tree, itemText);
+    if (!item) return false;
+    ElementMarkup markup(itemText);
+    const FeedTextReader reader(repairs_, repairs_.markupDescriptions ? &markup : nullptr);
+    AddItem(ReadItem(item, Base(item, base), reader));
+    return true;
+  }
+
+  // Items beyond twice the limit are let go as they come: the newest of the items kept so far
+  // and those still to come are the newest of all.
+  void AddItem(RssItem&& item) {
+    doc_.m_items.push_back(std::move(item));
+    const size_t limit = static_cast<size_t>(std::max(doc_.m_nMaxItems, 0));
+    if (limit < kTrimmingLimit && doc_.m_items.size() >= 2 * limit + kTrimSlack)
+      doc_.TrimToLimit(doc_.m_nMaxItems);
+  }
+
+  RssItem ReadItem(const TiXmlElement* element, const std::string& base,
+                   const FeedTextReader& text) const {
     RssItem item;
     item.m_tFetched = fetched_;
     bool dated = false;
@@ -145,42 +241,42 @@ class FeedReader {
     for (const TiXmlElement* e = element->FirstChildElement(); e; e = e->NextSiblingElement()) {
       const std::string& name = e->ValueStr();
       if (name == "title") {
-        item.m_strTitle = StripFontTag(Text(e));
+        item.m_strTitle = StripFontTag(text.Text(e));
       } else if (name == "description") {
-        teaser = text_.Description(e);
+        teaser = text.Description(e);
       } else if (name == "content:encoded") {
         content = e;
       } else if (name == "link") {
-        rawLink = Trim(Text(e));
-        droppedLink = text_.LegacyLink(e);
+        rawLink = Trim(text.Text(e));
+        droppedLink = text.LegacyLink(e);
       } else if (name == "guid") {
-        item.m_strGuid = Trim(Text(e));
+        item.m_strGuid = Trim(text.Text(e));
         const char* permanent = e->Attribute("isPermaLink");
         permalink = permanent && Trim(permanent) == "false" ? std::string() : item.m_strGuid;
       } else if (name == "author") {
-        item.m_strAuthor = Text(e);
+        item.m_strAuthor = text.Text(e);
         authored = true;
       } else if (name == "dc:creator") {
-        if (dcCreator.empty()) dcCreator = Text(e);
+        if (dcCreator.empty()) dcCreator = text.Text(e);
       } else if (name == "category" || name == "dc:subject") {
-        AddCategory(item.m_strCategory, Text(e));
+        AddCategory(item.m_strCategory, text.Text(e));
       } else if (name == "comments") {
-        item.m_strComments = Resolved(base, Trim(Text(e)));
+        item.m_strComments = Resolved(base, Trim(text.Text(e)));
       } else if (name == "pubDate") {
-        item.m_strPubDate = Text(e);
+        item.m_strPubDate = text.Text(e);
         dated = true;
       } else if (name == "dc:date") {
-        if (dcDate.empty()) dcDate = Text(e);
+        if (dcDate.empty()) dcDate = text.Text(e);
       } else if (name == "subject") {
-        item.m_strSubject = Text(e);
+        item.m_strSubject = text.Text(e);
       } else if (name == "enclosure") {
         RssEnclosure enclosure;
-        enclosure.strUrl = Resolved(base, Trim(text_.Attribute(e, "url")));
-        enclosure.strType = Trim(text_.Attribute(e, "type"));
-        enclosure.nLength = ParseLength(text_.Attribute(e, "length"));
+        enclosure.strUrl = Resolved(base, Trim(text.Attribute(e, "url")));
+        enclosure.strType = Trim(text.Attribute(e, "type"));
+        enclosure.nLength = ParseLength(text.Attribute(e, "length"));
         AddEnclosure(item, std::move(enclosure));
       } else {
-        ReadMediaElement(e, text_, base, item);
+        ReadMediaElement(e, text, base, item);
       }
     }
     if (!authored) item.m_strAuthor = dcCreator;
@@ -194,7 +290,7 @@ class FeedReader {
     }
     // The whole text when the feed gives it, else the teaser.
     std::string full;
-    if (content) full = text_.Description(content);
+    if (content) full = text.Description(content);
     item.m_strDescription = full.empty() ? teaser : full;
     item.m_strLink = Resolved(base, rawLink);
     if (item.m_strLink.empty() && IsWebAddress(permalink)) item.m_strLink = permalink;
@@ -223,6 +319,7 @@ class FeedReader {
   }
 
   CRssDoc& doc_;
+  const FeedRepairs& repairs_;
   const FeedTextReader& text_;
   const std::string undatedTime_;
   const std::time_t fetched_;
@@ -241,6 +338,56 @@ std::string CRssDoc::Parse(const std::string& text, const std::string& contentTy
 
 std::string CRssDoc::Parse(std::string&& text) { return Parse(std::move(text), std::string()); }
 
+namespace {
+
+// What every reading of one feed's text shares.
+struct ParseInput {
+  std::string& source;  // UTF-8, repaired, padded
+  const FeedRepairs& repairs;
+  int tabSize;
+  std::time_t now;
+  const std::string& undatedTime;
+};
+
+std::string_view Unpadded(const std::string& padded) {
+  return std::string_view(padded).substr(0, padded.size() - kPadding);
+}
+
+// Reads an RSS 2.0 feed into `doc` one item at a time: its outline (the text without its
+// items) as one tree, then each item as a tree of its own. False, with `doc` as it was, when the
+// feed is not shaped for it or any step reads differently from one tree of the whole text.
+bool ParseByItems(const ParseInput& in, CRssDoc& doc) {
+  ChannelItems found;
+  if (!FindChannelItems(Unpadded(in.source), found)) return false;
+  std::string outline = std::move(found.outline);
+  outline.append(kPadding, '\0');
+  TiXmlDocument tree;
+  tree.SetTabSize(in.tabSize);
+  tree.Parse(outline.c_str(), nullptr, TIXML_ENCODING_UTF8);
+  if (tree.Error()) return false;
+  TiXmlElement* rss = tree.FirstChildElement("rss");
+  TiXmlElement* channel = rss ? rss->FirstChildElement("channel") : nullptr;
+  ItemTexts items(in.source, found, in.tabSize);
+  if (!channel || !items.StandInsInPlace(*channel)) return false;
+
+  CRssDoc read;  // taken over only once every item has parsed
+  read.m_strUrl = doc.m_strUrl;
+  read.m_info = doc.m_info;
+  read.m_nMaxItems = doc.m_nMaxItems;
+  ElementMarkup markup(Unpadded(outline));
+  const FeedTextReader reader(in.repairs, in.repairs.markupDescriptions ? &markup : nullptr);
+  FeedReader feed(read, in.repairs, reader, in.undatedTime, in.now);
+  if (!feed.ReadChannel(*channel, feed.Base(channel, feed.Base(rss, doc.m_strUrl)), &items)) {
+    return false;
+  }
+  doc.m_info = std::move(read.m_info);
+  doc.m_items.insert(doc.m_items.end(), std::make_move_iterator(read.m_items.begin()),
+                     std::make_move_iterator(read.m_items.end()));
+  return true;
+}
+
+}  // namespace
+
 std::string CRssDoc::Parse(std::string&& text, const std::string& contentType) {
   const FeedEncoding encoding =
       DecideFeedEncoding(text, ContentTypeCharset(contentType), m_strEncoding);
@@ -251,22 +398,29 @@ std::string CRssDoc::Parse(std::string&& text, const std::string& contentType) {
   // An Atom feed's XHTML content is taken as markup, found by rows and columns too.
   const bool keepSource = repairs.markupDescriptions || source.find("xhtml") != std::string::npos;
   source.append(kPadding, '\0');
-  TiXmlDocument doc;
   // No row and column bookkeeping (it costs a tenth), unless some markup is to be found by them.
-  doc.SetTabSize(keepSource ? 1 : 0);
+  const int tabSize = keepSource ? 1 : 0;
+  const std::time_t now = std::time(nullptr);
+  const std::string undatedTime = FormatParseTime(now);
+  if (ParseByItems(ParseInput{source, repairs, tabSize, now, undatedTime}, *this)) {
+    // Feeds list their items in any order: the limit keeps the newest, wherever they stand.
+    TrimToLimit(m_nMaxItems);
+    return std::string();
+  }
+
+  TiXmlDocument doc;
+  doc.SetTabSize(tabSize);
   doc.Parse(source.c_str(), nullptr, TIXML_ENCODING_UTF8);
   if (doc.Error()) return store_texts::NotRss();
   if (!keepSource) std::string().swap(source);  // the model holds every text
 
   ElementMarkup markup(std::string_view(source).substr(0, source.size() - kPadding));
-  const std::time_t now = std::time(nullptr);
-  const std::string undatedTime = FormatParseTime(now);
   if (TiXmlElement* rss = doc.FirstChildElement("rss")) {
     TiXmlElement* channel = rss->FirstChildElement("channel");
     if (!channel || !channel->FirstChildElement()) return store_texts::NotRss();
     const FeedTextReader reader(repairs, repairs.markupDescriptions ? &markup : nullptr);
-    FeedReader feed(*this, reader, undatedTime, now);
-    feed.ReadChannel(*channel, feed.Base(channel, feed.Base(rss, m_strUrl)));
+    FeedReader feed(*this, repairs, reader, undatedTime, now);
+    feed.ReadChannel(*channel, feed.Base(channel, feed.Base(rss, m_strUrl)), nullptr);
   } else {
     const TiXmlElement* root = doc.FirstChildElement();
     const FeedTextReader reader(repairs, keepSource ? &markup : nullptr);
