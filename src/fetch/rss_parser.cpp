@@ -397,6 +397,13 @@ std::string CRssDoc::Parse(std::string&& text, const std::string& contentType) {
 
   // An Atom feed's XHTML content is taken as markup, found by rows and columns too.
   const bool keepSource = repairs.markupDescriptions || source.find("xhtml") != std::string::npos;
+  if (source.capacity() < source.size() + kPadding) {
+    // Growing the text in place would double its buffer for the whole parse.
+    std::string padded;
+    padded.reserve(source.size() + kPadding);
+    padded.assign(source);
+    source.swap(padded);
+  }
   source.append(kPadding, '\0');
   // No row and column bookkeeping (it costs a tenth), unless some markup is to be found by them.
   const int tabSize = keepSource ? 1 : 0;
