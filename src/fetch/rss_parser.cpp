@@ -76,9 +76,9 @@ constexpr HeaderSlot kImageSlots[] = {
     {"height", &RssChannelInfo::m_strImageHeight},
 };
 
-// Items are trimmed to the limit as they are read once this many more have come; a limit this
-// large is never trimmed before the end.
-constexpr size_t kTrimSlack = 256;
+// Items are trimmed to the limit as they are read once a quarter of the limit more, and at least
+// this many, have come; a limit this large is never trimmed before the end.
+constexpr size_t kTrimSlack = 64;
 constexpr size_t kTrimmingLimit = size_t{1} << 24;
 
 // The items of a channel parsed one at a time from the feed's text, in place of the stand-ins
@@ -216,12 +216,12 @@ class FeedReader {
     return true;
   }
 
-  // Items beyond twice the limit are let go as they come: the newest of the items kept so far
-  // and those still to come are the newest of all.
+  // Items past the limit are let go as they come: the newest of the items kept so far and those
+  // still to come are the newest of all.
   void AddItem(RssItem&& item) {
     doc_.m_items.push_back(std::move(item));
     const size_t limit = static_cast<size_t>(std::max(doc_.m_nMaxItems, 0));
-    if (limit < kTrimmingLimit && doc_.m_items.size() >= 2 * limit + kTrimSlack)
+    if (limit < kTrimmingLimit && doc_.m_items.size() >= limit + std::max(limit / 4, kTrimSlack))
       doc_.TrimToLimit(doc_.m_nMaxItems);
   }
 
