@@ -114,6 +114,7 @@ bool FindChannelItems(std::string_view text, ChannelItems& out) {
   }
 
   out.marker = UnusedMarker(text);
+  out.standIns.reserve(out.items.size());
   size_t itemBytes = 0;
   for (const ChannelItems::Range& r : out.items)
     itemBytes += r.end - r.begin;
@@ -122,6 +123,7 @@ bool FindChannelItems(std::string_view text, ChannelItems& out) {
   for (size_t k = 0; k < out.items.size(); ++k) {
     const ChannelItems::Range& r = out.items[k];
     out.outline.append(text.substr(from, r.begin - from));
+    out.standIns.push_back(out.outline.size());
     out.outline += "<item ";
     out.outline += out.marker;
     out.outline += "=\"";

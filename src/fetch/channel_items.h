@@ -20,6 +20,7 @@ struct ChannelItems {
   std::vector<Range> items;  // in document order
   // The text with each item replaced by a stand-in `<item MARKER="k"/>`, k counting from 0.
   std::string outline;
+  std::vector<size_t> standIns;  // where each stand-in starts in the outline
   // The stand-ins' only attribute: a name found nowhere in the text.
   std::string marker;
 };

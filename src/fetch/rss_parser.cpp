@@ -34,6 +34,7 @@
 #include "fetch/url_resolve.h"
 #include "platform/charset_label.h"
 #include "platform/code_page.h"
+#include "platform/page_release.h"
 #include "platform/text.h"
 #include "store/item_time.h"
 #include "store/rss_doc.h"
@@ -81,6 +82,9 @@ constexpr HeaderSlot kImageSlots[] = {
 constexpr size_t kTrimSlack = 64;
 constexpr size_t kTrimmingLimit = size_t{1} << 24;
 
+// The text behind the items read is given back in steps of at least this many bytes.
+constexpr size_t kReleaseStep = size_t{1} << 20;
+
 // The items of a channel parsed one at a time from the feed's text, in place of the stand-ins
 // of its outline (channel_items.h).
 class ItemTexts {
@@ -111,11 +115,16 @@ class ItemTexts {
   }
 
   // The next item, parsed alone into `tree`; `text` is where it stands. Null when its text is not
-  // one whole element as TinyXML reads it.
+  // one whole element as TinyXML reads it. The text before it is never read again (a reading
+  // that stops resumes at the item it stopped at): its memory is given back as it goes.
   const TiXmlElement* ParseNext(TiXmlDocument& tree, std::string_view& text) {
     if (next_ >= found_.items.size()) return nullptr;
     const ChannelItems::Range r = found_.items[next_++];
     char* const source = source_.data();
+    if (r.begin - released_ >= kReleaseStep) {
+      ReleasePages(source + released_, source + r.begin);
+      released_ = r.begin;
+    }
     const char after = source[r.end];
     source[r.end] = '\0';
     tree.SetTabSize(tabSize_);
@@ -131,11 +140,18 @@ class ItemTexts {
     return item;
   }
 
+  // Whether some of the text has been given back; then only the text from the item the
+  // reading stopped at on is there.
+  bool Released() const { return released_ > 0; }
+  // The item the reading stopped at.
+  size_t Stopped() const { return next_ - 1; }
+
  private:
   std::string& source_;
   const ChannelItems& found_;
   const int tabSize_;
   size_t next_ = 0;
+  size_t released_ = 0;  // the text before this offset has been given back
 };
 
 // Reads the elements of a parsed RSS 2.0 feed into a document.
@@ -152,12 +168,16 @@ class FeedReader {
   // `base`: the address the channel's relative references start from. Each item's elements
   // are let go once it is read, so that the tree and the items never both hold the whole feed.
   // With `byItems`, the channel is an outline whose stand-ins are parsed from the feed's text
-  // one at a time; false when one of them does not parse as it stands.
-  bool ReadChannel(TiXmlElement& channel, const std::string& base, ItemTexts* byItems) {
+  // one at a time; false when one of them does not parse as it stands. The first `skip` child
+  // elements were read before; `done` counts the child elements read to the end.
+  bool ReadChannel(TiXmlElement& channel, const std::string& base, ItemTexts* byItems, size_t skip,
+                   size_t& done) {
     TiXmlElement* next = nullptr;
-    for (TiXmlElement* e = channel.FirstChildElement(); e; e = next) {
+    done = 0;
+    for (TiXmlElement* e = channel.FirstChildElement(); e; e = next, ++done) {
       next = e->NextSiblingElement();
       const std::string& name = e->ValueStr();
+      if (done < skip) continue;
       if (name == "item" && byItems && byItems->IsStandIn(*e)) {
         if (!ReadStandIn(*byItems, base)) return false;
       } else if (name == "item") {
@@ -353,22 +373,25 @@ std::string_view Unpadded(const std::string& padded) {
   return std::string_view(padded).substr(0, padded.size() - kPadding);
 }
 
+enum class ByItems { kRead, kNotRead, kRefused };
+
 // Reads an RSS 2.0 feed into `doc` one item at a time: its outline (the text without its
-// items) as one tree, then each item as a tree of its own. False, with `doc` as it was, when the
-// feed is not shaped for it or any step reads differently from one tree of the whole text.
-bool ParseByItems(const ParseInput& in, CRssDoc& doc) {
+// items) as one tree, then each item as a tree of its own. kNotRead, with `doc` as it was, when
+// the feed is not shaped for it or a step reads differently from one tree of the whole text;
+// kRefused when one tree of it would not parse.
+ByItems ParseByItems(const ParseInput& in, CRssDoc& doc) {
   ChannelItems found;
-  if (!FindChannelItems(Unpadded(in.source), found)) return false;
+  if (!FindChannelItems(Unpadded(in.source), found)) return ByItems::kNotRead;
   std::string outline = std::move(found.outline);
   outline.append(kPadding, '\0');
   TiXmlDocument tree;
   tree.SetTabSize(in.tabSize);
   tree.Parse(outline.c_str(), nullptr, TIXML_ENCODING_UTF8);
-  if (tree.Error()) return false;
+  if (tree.Error()) return ByItems::kNotRead;
   TiXmlElement* rss = tree.FirstChildElement("rss");
   TiXmlElement* channel = rss ? rss->FirstChildElement("channel") : nullptr;
   ItemTexts items(in.source, found, in.tabSize);
-  if (!channel || !items.StandInsInPlace(*channel)) return false;
+  if (!channel || !items.StandInsInPlace(*channel)) return ByItems::kNotRead;
 
   CRssDoc read;  // taken over only once every item has parsed
   read.m_strUrl = doc.m_strUrl;
@@ -377,13 +400,36 @@ bool ParseByItems(const ParseInput& in, CRssDoc& doc) {
   ElementMarkup markup(Unpadded(outline));
   const FeedTextReader reader(in.repairs, in.repairs.markupDescriptions ? &markup : nullptr);
   FeedReader feed(read, in.repairs, reader, in.undatedTime, in.now);
-  if (!feed.ReadChannel(*channel, feed.Base(channel, feed.Base(rss, doc.m_strUrl)), &items)) {
-    return false;
+  const std::string base = feed.Base(channel, feed.Base(rss, doc.m_strUrl));
+  size_t done = 0;
+  if (!feed.ReadChannel(*channel, base, &items, 0, done)) {
+    if (!items.Released()) return ByItems::kNotRead;
+    // The text before the item that stopped the reading is gone, and one tree of the whole text
+    // reads what the outline read up to that item's stand-in: the rest is read as one tree, the
+    // outline up to there and the feed's text from the item on.
+    const size_t k = items.Stopped();
+    std::string rest = outline.substr(0, found.standIns[k]);
+    rest.append(Unpadded(in.source).substr(found.items[k].begin));
+    rest.append(kPadding, '\0');
+    std::string().swap(outline);
+    TiXmlDocument restTree;
+    restTree.SetTabSize(in.tabSize);
+    restTree.Parse(rest.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    if (restTree.Error()) return ByItems::kRefused;
+    TiXmlElement* restRss = restTree.FirstChildElement("rss");
+    TiXmlElement* restChannel = restRss ? restRss->FirstChildElement("channel") : nullptr;
+    if (!restChannel) return ByItems::kRefused;
+    ElementMarkup restMarkup(Unpadded(rest));
+    const FeedTextReader restReader(in.repairs,
+                                    in.repairs.markupDescriptions ? &restMarkup : nullptr);
+    FeedReader restFeed(read, in.repairs, restReader, in.undatedTime, in.now);
+    size_t ignored = 0;
+    restFeed.ReadChannel(*restChannel, base, nullptr, done, ignored);
   }
   doc.m_info = std::move(read.m_info);
   doc.m_items.insert(doc.m_items.end(), std::make_move_iterator(read.m_items.begin()),
                      std::make_move_iterator(read.m_items.end()));
-  return true;
+  return ByItems::kRead;
 }
 
 }  // namespace
@@ -409,10 +455,15 @@ std::string CRssDoc::Parse(std::string&& text, const std::string& contentType) {
   const int tabSize = keepSource ? 1 : 0;
   const std::time_t now = std::time(nullptr);
   const std::string undatedTime = FormatParseTime(now);
-  if (ParseByItems(ParseInput{source, repairs, tabSize, now, undatedTime}, *this)) {
-    // Feeds list their items in any order: the limit keeps the newest, wherever they stand.
-    TrimToLimit(m_nMaxItems);
-    return std::string();
+  switch (ParseByItems(ParseInput{source, repairs, tabSize, now, undatedTime}, *this)) {
+    case ByItems::kRead:
+      // Feeds list their items in any order: the limit keeps the newest, wherever they stand.
+      TrimToLimit(m_nMaxItems);
+      return std::string();
+    case ByItems::kRefused:
+      return store_texts::NotRss();
+    case ByItems::kNotRead:
+      break;
   }
 
   TiXmlDocument doc;
@@ -427,7 +478,8 @@ std::string CRssDoc::Parse(std::string&& text, const std::string& contentType) {
     if (!channel || !channel->FirstChildElement()) return store_texts::NotRss();
     const FeedTextReader reader(repairs, repairs.markupDescriptions ? &markup : nullptr);
     FeedReader feed(*this, repairs, reader, undatedTime, now);
-    feed.ReadChannel(*channel, feed.Base(channel, feed.Base(rss, m_strUrl)), nullptr);
+    size_t done = 0;
+    feed.ReadChannel(*channel, feed.Base(channel, feed.Base(rss, m_strUrl)), nullptr, 0, done);
   } else {
     const TiXmlElement* root = doc.FirstChildElement();
     const FeedTextReader reader(repairs, keepSource ? &markup : nullptr);

@@ -121,6 +121,16 @@ TEST(ParseByItems, GivesWhatOneTreeGives) {
                               " Jun 2025 10:00:00 GMT</pubDate>") +
             "</item>";
   }
+  // More than a megabyte of items, whose text is given back as they are read, then an item the
+  // search cuts short: its text up to a quoted '>' in a declaration, where TinyXML reads on.
+  std::string large;
+  for (int i = 0; i < 1000; ++i) {
+    large += "<item><title>t" + std::to_string(i) + "</title><description>" +
+             std::string(1500, 'x') + "</description></item>";
+  }
+  large +=
+      "<item><?xml version=\"x></item><item>\"?><title>trap</title></item>"
+      "<link>http://l.example/</link><item><title>last</title></item>";
   struct Case {
     const char* what;
     std::string text;
@@ -140,6 +150,7 @@ TEST(ParseByItems, GivesWhatOneTreeGives) {
       {"700 items trimmed to 10", Feed(many), 10},
       {"700 items trimmed to 0", Feed(many), 0},
       // The search takes the quoted value of the declaration for an item; TinyXML does not.
+      {"an item cut short after text given back", Feed(large), INT_MAX},
       {"an item inside a declaration's value",
        Feed("<?xml version=\"1><item><title>no</title></item>\"?><item><title>yes</title></item>"),
        INT_MAX},
@@ -154,8 +165,12 @@ TEST(ParseByItems, GivesWhatOneTreeGives) {
     ExpectSameDoc(streamed, whole, c.what);
   }
   // The declaration's value held no item.
-  ASSERT_EQ(ParseAt(cases[4].text, INT_MAX).GetItemCount(), 1);
-  EXPECT_EQ(ParseAt(cases[4].text, INT_MAX).GetItem(0).m_strTitle, "yes");
+  ASSERT_EQ(ParseAt(cases[5].text, INT_MAX).GetItemCount(), 1);
+  EXPECT_EQ(ParseAt(cases[5].text, INT_MAX).GetItem(0).m_strTitle, "yes");
+  const CRssDoc cut = ParseAt(cases[4].text, INT_MAX);
+  ASSERT_EQ(cut.GetItemCount(), 1002);
+  EXPECT_EQ(cut.GetItem(1000).m_strTitle, "trap");
+  EXPECT_EQ(cut.m_info.m_strLink, "http://l.example/");
   EXPECT_EQ(ParseAt(cases[2].text, 10).GetItemCount(), 10);
 }
 
