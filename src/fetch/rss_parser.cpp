@@ -30,11 +30,11 @@
 #include "fetch/feed_repair.h"
 #include "fetch/feed_text_reader.h"
 #include "fetch/item_fields.h"
+#include "fetch/item_texts.h"
 #include "fetch/rdf_reader.h"
 #include "fetch/url_resolve.h"
 #include "platform/charset_label.h"
 #include "platform/code_page.h"
-#include "platform/page_release.h"
 #include "platform/text.h"
 #include "store/item_time.h"
 #include "store/rss_doc.h"
@@ -81,78 +81,6 @@ constexpr HeaderSlot kImageSlots[] = {
 // this many, have come; a limit this large is never trimmed before the end.
 constexpr size_t kTrimSlack = 64;
 constexpr size_t kTrimmingLimit = size_t{1} << 24;
-
-// The text behind the items read is given back in steps of at least this many bytes.
-constexpr size_t kReleaseStep = size_t{1} << 20;
-
-// The items of a channel parsed one at a time from the feed's text, in place of the stand-ins
-// of its outline (channel_items.h).
-class ItemTexts {
- public:
-  // `source` is the padded text the items were found in; it is written to while an item is
-  // parsed, and given back as it was.
-  ItemTexts(std::string& source, const ChannelItems& found, int tabSize)
-      : source_(source), found_(found), tabSize_(tabSize) {}
-
-  bool IsStandIn(const TiXmlElement& e) const {
-    return e.Attribute(found_.marker.c_str()) != nullptr;
-  }
-
-  // Whether the outline's channel holds every stand-in, in order and as it was written: only
-  // then did TinyXML read each where its item stands in the feed.
-  bool StandInsInPlace(const TiXmlElement& channel) const {
-    size_t k = 0;
-    for (const TiXmlElement* e = channel.FirstChildElement(); e; e = e->NextSiblingElement()) {
-      if (!IsStandIn(*e)) continue;
-      if (e->ValueStr() != "item" || !e->NoChildren() ||
-          e->FirstAttribute() != e->LastAttribute() ||
-          std::to_string(k) != e->Attribute(found_.marker.c_str())) {
-        return false;
-      }
-      ++k;
-    }
-    return k == found_.items.size();
-  }
-
-  // The next item, parsed alone into `tree`; `text` is where it stands. Null when its text is not
-  // one whole element as TinyXML reads it. The text before it is never read again (a reading
-  // that stops resumes at the item it stopped at): its memory is given back as it goes.
-  const TiXmlElement* ParseNext(TiXmlDocument& tree, std::string_view& text) {
-    if (next_ >= found_.items.size()) return nullptr;
-    const ChannelItems::Range r = found_.items[next_++];
-    char* const source = source_.data();
-    if (r.begin - released_ >= kReleaseStep) {
-      ReleasePages(source + released_, source + r.begin);
-      released_ = r.begin;
-    }
-    const char after = source[r.end];
-    source[r.end] = '\0';
-    tree.SetTabSize(tabSize_);
-    // Where the parse stopped: null once it has read all (the rest was blank).
-    const char* stop = tree.Parse(source + r.begin, nullptr, TIXML_ENCODING_UTF8);
-    source[r.end] = after;
-    const TiXmlElement* item = tree.FirstChildElement();
-    if (tree.Error() || (stop && stop != source + r.end) || !item || tree.FirstChild() != item ||
-        tree.LastChild() != item || item->ValueStr() != "item") {
-      return nullptr;
-    }
-    text = std::string_view(source + r.begin, r.end - r.begin);
-    return item;
-  }
-
-  // Whether some of the text has been given back; then only the text from the item the
-  // reading stopped at on is there.
-  bool Released() const { return released_ > 0; }
-  // The item the reading stopped at.
-  size_t Stopped() const { return next_ - 1; }
-
- private:
-  std::string& source_;
-  const ChannelItems& found_;
-  const int tabSize_;
-  size_t next_ = 0;
-  size_t released_ = 0;  // the text before this offset has been given back
-};
 
 // Reads the elements of a parsed RSS 2.0 feed into a document.
 class FeedReader {

@@ -85,8 +85,11 @@ void ExpectSameDoc(const CRssDoc& actual, const CRssDoc& expected, const std::st
     const RssItem& a = actual.GetItem(i);
     const RssItem& e = expected.GetItem(i);
     const std::string where = what + " item " + std::to_string(i);
-    for (int slot = 0; slot < RssItem::kTextCount; ++slot)
+    // An undated item is dated by the parse, which may fall in the next second.
+    for (int slot = 0; slot < RssItem::kTextCount; ++slot) {
+      if (slot == RssItem::kPubDateSlot && e.m_bUndated) continue;
       EXPECT_EQ(a.Text(slot), e.Text(slot)) << where << " text " << slot;
+    }
     EXPECT_EQ(a.m_nLinkHash, e.m_nLinkHash) << where;
     EXPECT_EQ(a.m_strGuid, e.m_strGuid) << where;
     EXPECT_EQ(a.m_enclosures, e.m_enclosures) << where;
