@@ -3,10 +3,12 @@
 // search of every channel beside `LC_ALL=C grep -c KEYWORD` over the same data files, in the same
 // passes; then the same over about 100,000 stored items (the channels copied under new
 // addresses). With --cli it also times the tool as a whole process (`gleanpost-cli search
-// KEYWORD --all`) beside its `--version` and the same grep.
+// KEYWORD --all`) beside its `--version` and the same grep. The searches read on the threads
+// the reader would use (--threads N for another number); the search of every channel with no
+// limit is timed on one thread as well, in the same passes.
 //
 //   search_bench CORPUS_DIR [--keyword WORD] [--passes N] [--items N] [--state DIR]
-//                [--cli PATH ...]
+//                [--threads N] [--cli PATH ...]
 //
 // CORPUS_DIR holds feed_*.xml (else every *.xml is taken). The keyword is taken as UTF-8 and
 // looked for as its code-page bytes by ours and by grep alike. --state keeps the state folders
@@ -203,6 +205,7 @@ struct SearchCase {
   std::string name;
   SearchValues values;
   std::vector<int> chosen;
+  int threads = 1;
   Spread spread;
   Spread grep;  // grep in the same passes
   size_t rows = 0;
@@ -213,12 +216,12 @@ void RunCases(std::vector<SearchCase>& cases, const ChannelEntries& entries,
               const std::string& keyword, const std::vector<std::string>& files, int passes,
               long& grepMatches) {
   for (SearchCase& c : cases)
-    RunSearch(entries, c.values, c.chosen);  // warm-up: every file in the page cache
+    RunSearch(entries, c.values, c.chosen, c.threads);  // warm-up: every file in the page cache
   GrepOnce(keyword, files, grepMatches);
   for (int pass = 0; pass < passes; ++pass) {
     for (SearchCase& c : cases) {
       const auto start = Clock::now();
-      const SearchResult result = RunSearch(entries, c.values, c.chosen);
+      const SearchResult result = RunSearch(entries, c.values, c.chosen, c.threads);
       c.spread.times.push_back(Seconds(start));
       c.rows = result.rows.size();
       c.stopped = !result.strWarning.empty();
@@ -228,13 +231,14 @@ void RunCases(std::vector<SearchCase>& cases, const ChannelEntries& entries,
 }
 
 void RunInProcess(const char* title, const ChannelEntries& entries, long items,
-                  const std::string& keyword, const std::vector<std::string>& files, int passes) {
-  std::printf("%s: %zu channels, %ld stored items, %zu data files\n", title, entries.size(), items,
-              files.size());
+                  const std::string& keyword, const std::vector<std::string>& files, int passes,
+                  int threads) {
+  std::printf("%s: %zu channels, %ld stored items, %zu data files, %d threads\n", title,
+              entries.size(), items, files.size(), threads);
   std::vector<int> every(entries.size());
   for (size_t i = 0; i < every.size(); ++i)
     every[i] = static_cast<int>(i);
-  std::vector<SearchCase> cases(3);
+  std::vector<SearchCase> cases(4);
   cases[0].name = "all channels (全部频道)";
   cases[0].values.strKeyword = keyword;
   cases[0].values.nScope = 1;
@@ -248,6 +252,11 @@ void RunInProcess(const char* title, const ChannelEntries& entries, long items,
   LocalDayValue({2025, 5, 20}, cases[2].values.timeStart);
   cases[2].values.timeEnd = cases[2].values.timeStart;
   cases[2].chosen = every;
+  cases[3].name = "every channel chosen (no limit), one thread";
+  cases[3].values = cases[1].values;
+  cases[3].chosen = every;
+  for (size_t i = 0; i < 3; ++i)
+    cases[i].threads = threads;
 
   long matches = 0;
   RunCases(cases, entries, keyword, files, passes, matches);
@@ -260,6 +269,8 @@ void RunInProcess(const char* title, const ChannelEntries& entries, long items,
             std::to_string(matches) + " matching lines");
   PrintRatio("ours/grep, all channels", cases[0].spread.Median(), cases[0].grep.Median());
   PrintRatio("ours/grep, every channel chosen", cases[1].spread.Median(), cases[1].grep.Median());
+  PrintRatio("ours/grep, every channel chosen, one thread", cases[3].spread.Median(),
+             cases[3].grep.Median());
 }
 
 // The tools as whole processes: the search of every channel, `--version` and grep, in turns.
@@ -311,7 +322,7 @@ int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr,
                  "usage: search_bench CORPUS_DIR [--keyword WORD] [--passes N] [--items N] "
-                 "[--state DIR] [--cli PATH ...]\n");
+                 "[--state DIR] [--threads N] [--cli PATH ...]\n");
     return 2;
   }
   const std::string dir = argv[1];
@@ -319,6 +330,7 @@ int main(int argc, char** argv) {
   int passes = 7;
   long bigTarget = 100000;
   std::string stateDir;
+  int threads = SearchThreads();
   std::vector<std::string> tools;
   for (int i = 2; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
@@ -326,6 +338,7 @@ int main(int argc, char** argv) {
     if (option == "--passes") passes = std::max(1, std::atoi(argv[i + 1]));
     if (option == "--items") bigTarget = std::atol(argv[i + 1]);
     if (option == "--state") stateDir = argv[i + 1];
+    if (option == "--threads") threads = std::max(1, std::atoi(argv[i + 1]));
     if (option == "--cli") tools.push_back(argv[i + 1]);
   }
   const std::vector<std::string> feeds = FeedFiles(dir);
@@ -353,12 +366,12 @@ int main(int argc, char** argv) {
   long items = 0;
   std::vector<std::string> files;
   const ChannelEntries corpus = OpenState(corpusHome, feeds, 0, items, files);
-  RunInProcess("corpus", corpus, items, keyword, files, passes);
+  RunInProcess("corpus", corpus, items, keyword, files, passes, threads);
   if (!tools.empty()) RunTools(tools, corpusHome, keywordUtf8, input.strKeyword, files, passes);
 
   long bigItems = 0;
   const ChannelEntries big = OpenState(bigHome, feeds, bigTarget, bigItems, files);
-  RunInProcess("stored items", big, bigItems, keyword, files, passes);
+  RunInProcess("stored items", big, bigItems, keyword, files, passes, threads);
 
   if (!kept) std::filesystem::remove_all(stateDir);
   return 0;

@@ -16,6 +16,7 @@
 // references whole) and every text taken is converted to the code page; a feed in the code
 // page comes back byte for byte.
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <string_view>
@@ -23,11 +24,13 @@
 #include <tinyxml.h>
 
 #include "fetch/atom_reader.h"
+#include "fetch/channel_items.h"
 #include "fetch/element_markup.h"
 #include "fetch/feed_encoding.h"
 #include "fetch/feed_repair.h"
 #include "fetch/feed_text_reader.h"
 #include "fetch/item_fields.h"
+#include "fetch/item_texts.h"
 #include "fetch/rdf_reader.h"
 #include "fetch/url_resolve.h"
 #include "platform/charset_label.h"
@@ -74,21 +77,39 @@ constexpr HeaderSlot kImageSlots[] = {
     {"height", &RssChannelInfo::m_strImageHeight},
 };
 
+// Items are trimmed to the limit as they are read once a quarter of the limit more, and at least
+// this many, have come; a limit this large is never trimmed before the end.
+constexpr size_t kTrimSlack = 64;
+constexpr size_t kTrimmingLimit = size_t{1} << 24;
+
 // Reads the elements of a parsed RSS 2.0 feed into a document.
 class FeedReader {
  public:
-  FeedReader(CRssDoc& doc, const FeedTextReader& text, std::string undatedTime, std::time_t fetched)
-      : doc_(doc), text_(text), undatedTime_(std::move(undatedTime)), fetched_(fetched) {}
+  FeedReader(CRssDoc& doc, const FeedRepairs& repairs, const FeedTextReader& text,
+             std::string undatedTime, std::time_t fetched)
+      : doc_(doc),
+        repairs_(repairs),
+        text_(text),
+        undatedTime_(std::move(undatedTime)),
+        fetched_(fetched) {}
 
   // `base`: the address the channel's relative references start from. Each item's elements
   // are let go once it is read, so that the tree and the items never both hold the whole feed.
-  void ReadChannel(TiXmlElement& channel, const std::string& base) {
+  // With `byItems`, the channel is an outline whose stand-ins are parsed from the feed's text
+  // one at a time; false when one of them does not parse as it stands. The first `skip` child
+  // elements were read before; `done` counts the child elements read to the end.
+  bool ReadChannel(TiXmlElement& channel, const std::string& base, ItemTexts* byItems, size_t skip,
+                   size_t& done) {
     TiXmlElement* next = nullptr;
-    for (TiXmlElement* e = channel.FirstChildElement(); e; e = next) {
+    done = 0;
+    for (TiXmlElement* e = channel.FirstChildElement(); e; e = next, ++done) {
       next = e->NextSiblingElement();
       const std::string& name = e->ValueStr();
-      if (name == "item") {
-        doc_.m_items.push_back(ReadItem(e, Base(e, base)));
+      if (done < skip) continue;
+      if (name == "item" && byItems && byItems->IsStandIn(*e)) {
+        if (!ReadStandIn(*byItems, base)) return false;
+      } else if (name == "item") {
+        AddItem(ReadItem(e, Base(e, base), text_));
         channel.RemoveChild(e);
       } else if (name == "image") {
         ReadSlots(e->FirstChildElement(), kImageSlots);
@@ -98,6 +119,7 @@ class FeedReader {
         ReadSlot(e, kHeaderSlots);
       }
     }
+    return true;
   }
 
   // The xml:base in force inside `e`, given the one around it.
@@ -130,7 +152,29 @@ class FeedReader {
     return reference.empty() ? reference : ResolveUrl(base, reference);
   }
 
-  RssItem ReadItem(const TiXmlElement* element, const std::string& base) const {
+  // The next stand-in's item, parsed alone from the feed's text.
+  bool ReadStandIn(ItemTexts& items, const std::string& base) {
+    TiXmlDocument tree;
+    std::string_view itemText;
+    const TiXmlElement* item = items.ParseNext(tree, itemText);
+    if (!item) return false;
+    ElementMarkup markup(itemText);
+    const FeedTextReader reader(repairs_, repairs_.markupDescriptions ? &markup : nullptr);
+    AddItem(ReadItem(item, Base(item, base), reader));
+    return true;
+  }
+
+  // Items past the limit are let go as they come: the newest of the items kept so far and those
+  // still to come are the newest of all.
+  void AddItem(RssItem&& item) {
+    doc_.m_items.push_back(std::move(item));
+    const size_t limit = static_cast<size_t>(std::max(doc_.m_nMaxItems, 0));
+    if (limit < kTrimmingLimit && doc_.m_items.size() >= limit + std::max(limit / 4, kTrimSlack))
+      doc_.TrimToLimit(doc_.m_nMaxItems);
+  }
+
+  RssItem ReadItem(const TiXmlElement* element, const std::string& base,
+                   const FeedTextReader& text) const {
     RssItem item;
     item.m_tFetched = fetched_;
     bool dated = false;
@@ -145,42 +189,42 @@ class FeedReader {
     for (const TiXmlElement* e = element->FirstChildElement(); e; e = e->NextSiblingElement()) {
       const std::string& name = e->ValueStr();
       if (name == "title") {
-        item.m_strTitle = StripFontTag(Text(e));
+        item.m_strTitle = StripFontTag(text.Text(e));
       } else if (name == "description") {
-        teaser = text_.Description(e);
+        teaser = text.Description(e);
       } else if (name == "content:encoded") {
         content = e;
       } else if (name == "link") {
-        rawLink = Trim(Text(e));
-        droppedLink = text_.LegacyLink(e);
+        rawLink = Trim(text.Text(e));
+        droppedLink = text.LegacyLink(e);
       } else if (name == "guid") {
-        item.m_strGuid = Trim(Text(e));
+        item.m_strGuid = Trim(text.Text(e));
         const char* permanent = e->Attribute("isPermaLink");
         permalink = permanent && Trim(permanent) == "false" ? std::string() : item.m_strGuid;
       } else if (name == "author") {
-        item.m_strAuthor = Text(e);
+        item.m_strAuthor = text.Text(e);
         authored = true;
       } else if (name == "dc:creator") {
-        if (dcCreator.empty()) dcCreator = Text(e);
+        if (dcCreator.empty()) dcCreator = text.Text(e);
       } else if (name == "category" || name == "dc:subject") {
-        AddCategory(item.m_strCategory, Text(e));
+        AddCategory(item.m_strCategory, text.Text(e));
       } else if (name == "comments") {
-        item.m_strComments = Resolved(base, Trim(Text(e)));
+        item.m_strComments = Resolved(base, Trim(text.Text(e)));
       } else if (name == "pubDate") {
-        item.m_strPubDate = Text(e);
+        item.m_strPubDate = text.Text(e);
         dated = true;
       } else if (name == "dc:date") {
-        if (dcDate.empty()) dcDate = Text(e);
+        if (dcDate.empty()) dcDate = text.Text(e);
       } else if (name == "subject") {
-        item.m_strSubject = Text(e);
+        item.m_strSubject = text.Text(e);
       } else if (name == "enclosure") {
         RssEnclosure enclosure;
-        enclosure.strUrl = Resolved(base, Trim(text_.Attribute(e, "url")));
-        enclosure.strType = Trim(text_.Attribute(e, "type"));
-        enclosure.nLength = ParseLength(text_.Attribute(e, "length"));
+        enclosure.strUrl = Resolved(base, Trim(text.Attribute(e, "url")));
+        enclosure.strType = Trim(text.Attribute(e, "type"));
+        enclosure.nLength = ParseLength(text.Attribute(e, "length"));
         AddEnclosure(item, std::move(enclosure));
       } else {
-        ReadMediaElement(e, text_, base, item);
+        ReadMediaElement(e, text, base, item);
       }
     }
     if (!authored) item.m_strAuthor = dcCreator;
@@ -194,7 +238,7 @@ class FeedReader {
     }
     // The whole text when the feed gives it, else the teaser.
     std::string full;
-    if (content) full = text_.Description(content);
+    if (content) full = text.Description(content);
     item.m_strDescription = full.empty() ? teaser : full;
     item.m_strLink = Resolved(base, rawLink);
     if (item.m_strLink.empty() && IsWebAddress(permalink)) item.m_strLink = permalink;
@@ -223,6 +267,7 @@ class FeedReader {
   }
 
   CRssDoc& doc_;
+  const FeedRepairs& repairs_;
   const FeedTextReader& text_;
   const std::string undatedTime_;
   const std::time_t fetched_;
@@ -241,6 +286,82 @@ std::string CRssDoc::Parse(const std::string& text, const std::string& contentTy
 
 std::string CRssDoc::Parse(std::string&& text) { return Parse(std::move(text), std::string()); }
 
+namespace {
+
+// What every reading of one feed's text shares.
+struct ParseInput {
+  std::string& source;  // UTF-8, repaired, padded
+  const FeedRepairs& repairs;
+  int tabSize;
+  std::time_t now;
+  const std::string& undatedTime;
+};
+
+std::string_view Unpadded(const std::string& padded) {
+  return std::string_view(padded).substr(0, padded.size() - kPadding);
+}
+
+enum class ByItems { kRead, kNotRead, kRefused };
+
+// Reads an RSS 2.0 feed into `doc` one item at a time: its outline (the text without its
+// items) as one tree, then each item as a tree of its own. kNotRead, with `doc` as it was, when
+// the feed is not shaped for it or a step reads differently from one tree of the whole text;
+// kRefused when one tree of it would not parse.
+ByItems ParseByItems(const ParseInput& in, CRssDoc& doc) {
+  ChannelItems found;
+  if (!FindChannelItems(Unpadded(in.source), found)) return ByItems::kNotRead;
+  std::string outline = std::move(found.outline);
+  outline.append(kPadding, '\0');
+  TiXmlDocument tree;
+  tree.SetTabSize(in.tabSize);
+  tree.Parse(outline.c_str(), nullptr, TIXML_ENCODING_UTF8);
+  if (tree.Error()) return ByItems::kNotRead;
+  TiXmlElement* rss = tree.FirstChildElement("rss");
+  TiXmlElement* channel = rss ? rss->FirstChildElement("channel") : nullptr;
+  ItemTexts items(in.source, found, in.tabSize);
+  if (!channel || !items.StandInsInPlace(*channel)) return ByItems::kNotRead;
+
+  CRssDoc read;  // taken over only once every item has parsed
+  read.m_strUrl = doc.m_strUrl;
+  read.m_info = doc.m_info;
+  read.m_nMaxItems = doc.m_nMaxItems;
+  ElementMarkup markup(Unpadded(outline));
+  const FeedTextReader reader(in.repairs, in.repairs.markupDescriptions ? &markup : nullptr);
+  FeedReader feed(read, in.repairs, reader, in.undatedTime, in.now);
+  const std::string base = feed.Base(channel, feed.Base(rss, doc.m_strUrl));
+  size_t done = 0;
+  if (!feed.ReadChannel(*channel, base, &items, 0, done)) {
+    if (!items.Released()) return ByItems::kNotRead;
+    // The text before the item that stopped the reading is gone, and one tree of the whole text
+    // reads what the outline read up to that item's stand-in: the rest is read as one tree, the
+    // outline up to there and the feed's text from the item on.
+    const size_t k = items.Stopped();
+    std::string rest = outline.substr(0, found.standIns[k]);
+    rest.append(Unpadded(in.source).substr(found.items[k].begin));
+    rest.append(kPadding, '\0');
+    std::string().swap(outline);
+    TiXmlDocument restTree;
+    restTree.SetTabSize(in.tabSize);
+    restTree.Parse(rest.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    if (restTree.Error()) return ByItems::kRefused;
+    TiXmlElement* restRss = restTree.FirstChildElement("rss");
+    TiXmlElement* restChannel = restRss ? restRss->FirstChildElement("channel") : nullptr;
+    if (!restChannel) return ByItems::kRefused;
+    ElementMarkup restMarkup(Unpadded(rest));
+    const FeedTextReader restReader(in.repairs,
+                                    in.repairs.markupDescriptions ? &restMarkup : nullptr);
+    FeedReader restFeed(read, in.repairs, restReader, in.undatedTime, in.now);
+    size_t ignored = 0;
+    restFeed.ReadChannel(*restChannel, base, nullptr, done, ignored);
+  }
+  doc.m_info = std::move(read.m_info);
+  doc.m_items.insert(doc.m_items.end(), std::make_move_iterator(read.m_items.begin()),
+                     std::make_move_iterator(read.m_items.end()));
+  return ByItems::kRead;
+}
+
+}  // namespace
+
 std::string CRssDoc::Parse(std::string&& text, const std::string& contentType) {
   const FeedEncoding encoding =
       DecideFeedEncoding(text, ContentTypeCharset(contentType), m_strEncoding);
@@ -250,23 +371,43 @@ std::string CRssDoc::Parse(std::string&& text, const std::string& contentType) {
 
   // An Atom feed's XHTML content is taken as markup, found by rows and columns too.
   const bool keepSource = repairs.markupDescriptions || source.find("xhtml") != std::string::npos;
+  if (source.capacity() < source.size() + kPadding) {
+    // Growing the text in place would double its buffer for the whole parse.
+    std::string padded;
+    padded.reserve(source.size() + kPadding);
+    padded.assign(source);
+    source.swap(padded);
+  }
   source.append(kPadding, '\0');
-  TiXmlDocument doc;
   // No row and column bookkeeping (it costs a tenth), unless some markup is to be found by them.
-  doc.SetTabSize(keepSource ? 1 : 0);
+  const int tabSize = keepSource ? 1 : 0;
+  const std::time_t now = std::time(nullptr);
+  const std::string undatedTime = FormatParseTime(now);
+  switch (ParseByItems(ParseInput{source, repairs, tabSize, now, undatedTime}, *this)) {
+    case ByItems::kRead:
+      // Feeds list their items in any order: the limit keeps the newest, wherever they stand.
+      TrimToLimit(m_nMaxItems);
+      return std::string();
+    case ByItems::kRefused:
+      return store_texts::NotRss();
+    case ByItems::kNotRead:
+      break;
+  }
+
+  TiXmlDocument doc;
+  doc.SetTabSize(tabSize);
   doc.Parse(source.c_str(), nullptr, TIXML_ENCODING_UTF8);
   if (doc.Error()) return store_texts::NotRss();
   if (!keepSource) std::string().swap(source);  // the model holds every text
 
   ElementMarkup markup(std::string_view(source).substr(0, source.size() - kPadding));
-  const std::time_t now = std::time(nullptr);
-  const std::string undatedTime = FormatParseTime(now);
   if (TiXmlElement* rss = doc.FirstChildElement("rss")) {
     TiXmlElement* channel = rss->FirstChildElement("channel");
     if (!channel || !channel->FirstChildElement()) return store_texts::NotRss();
     const FeedTextReader reader(repairs, repairs.markupDescriptions ? &markup : nullptr);
-    FeedReader feed(*this, reader, undatedTime, now);
-    feed.ReadChannel(*channel, feed.Base(channel, feed.Base(rss, m_strUrl)));
+    FeedReader feed(*this, repairs, reader, undatedTime, now);
+    size_t done = 0;
+    feed.ReadChannel(*channel, feed.Base(channel, feed.Base(rss, m_strUrl)), nullptr, 0, done);
   } else {
     const TiXmlElement* root = doc.FirstChildElement();
     const FeedTextReader reader(repairs, keepSource ? &markup : nullptr);

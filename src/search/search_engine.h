@@ -78,6 +78,16 @@ struct SearchResult {
 
 // Scope 1 searches every record in index order, stopping after the channel that takes the
 // total past kSearchRowLimit. Scope 0 searches the records in `chosen` (a channel, or the
-// channels directly under a group, in tree order) with no limit.
+// channels directly under a group, in tree order) with no limit. The channels are read on
+// SearchThreads() threads; the rows are those of reading one channel after another.
 SearchResult RunSearch(const ChannelEntries& entries, const SearchValues& values,
                        const std::vector<int>& chosen);
+// The same on `threads` threads (1: one channel after another on the calling thread).
+SearchResult RunSearch(const ChannelEntries& entries, const SearchValues& values,
+                       const std::vector<int>& chosen, int threads);
+
+// The most threads a search reads on: past a few, the files come no faster (the copies out of
+// the page cache share the memory's bandwidth), and the machine's other work keeps its cores.
+inline constexpr int kMaxSearchThreads = 4;
+// The threads a search reads on: the machine's cores, at most kMaxSearchThreads.
+int SearchThreads();

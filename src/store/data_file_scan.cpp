@@ -16,7 +16,6 @@ void DataFileScan::Close() {
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
   fileLeft_ = 0;
-  lock_.reset();
 }
 
 bool DataFileScan::Open(const std::string& path) {
@@ -26,7 +25,6 @@ bool DataFileScan::Open(const std::string& path) {
   count_ = 0;
   next_ = 0;
   faulted_ = false;
-  lock_ = std::make_unique<DataFileLock>(path, DataFileLock::kRead);
   fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0) return Close(), false;
   struct stat st;

@@ -9,6 +9,10 @@
 // The file is read in windows of a fixed size (larger only for an item that does not fit one),
 // so the bytes stay in the processor's cache between the read and the look, and a search of
 // many files touches no new memory for each.
+//
+// It takes no data-file lock: every writer replaces a data file whole (written beside it, then
+// renamed over it), so the file opened is one version, before or after any replacement, for as
+// long as it is read; several scans can read at once, and none waits for a writer.
 
 #include <cstdint>
 #include <memory>
@@ -19,7 +23,6 @@
 
 #include "store/archive.h"
 #include "store/data_file_format.h"
-#include "store/data_file_lock.h"
 #include "store/rss_item.h"
 
 class DataFileScan {
@@ -29,11 +32,11 @@ class DataFileScan {
   DataFileScan(const DataFileScan&) = delete;
   DataFileScan& operator=(const DataFileScan&) = delete;
 
-  // Opens the file and reads its header, holding the file's read lock until Close,
-  // ReadExtensions, a fault, the next Open or the end of the scan. False when there is no
-  // readable data file or its header or item count does not read whole: it has no items.
+  // Opens the file and reads its header, keeping the file open until Close, ReadExtensions, a
+  // fault, the next Open or the end of the scan. False when there is no readable data file or
+  // its header or item count does not read whole: it has no items.
   bool Open(const std::string& path);
-  // Stops reading the file and lets go of its lock; the current item stays as it was read.
+  // Stops reading the file; the current item stays as it was read.
   void Close();
 
   // Steps to the next item; false after the last one or at a fault.
@@ -66,7 +69,6 @@ class DataFileScan {
   bool Attempt(Parse parse, size_t* begin = nullptr);
   size_t Offset() const;
 
-  std::unique_ptr<DataFileLock> lock_;
   int fd_ = -1;
   uint64_t fileLeft_ = 0;  // bytes of the file not read yet
   int64_t modified_ = 0;

@@ -2,16 +2,16 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <string_view>
 #include <vector>
-
-#include "platform/text.h"
 
 namespace {
 
 struct Token {
   enum Kind { kNumber, kWord, kMark } kind;
-  std::string text;  // words in upper case
-  int value = 0;     // numbers
+  std::string_view text;  // words and marks, in the upper-cased text; numbers have none
+  int value = 0;          // numbers
   int digits = 0;
 };
 
@@ -19,6 +19,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+// `text` with its ASCII letters in upper case; the tokens point into it.
 bool Tokenize(std::string_view text, std::vector<Token>& tokens) {
   for (size_t i = 0; i < text.size();) {
     const char c = text[i];
@@ -37,17 +38,17 @@ bool Tokenize(std::string_view text, std::vector<Token>& tokens) {
         ++j;
       }
       if (j - i > 9) return false;
-      tokens.push_back({Token::kNumber, std::string(text.substr(i, j - i)), static_cast<int>(value),
-                        static_cast<int>(j - i)});
+      tokens.push_back(
+          {Token::kNumber, std::string_view(), static_cast<int>(value), static_cast<int>(j - i)});
       i = j;
     } else if (IsLetter(c)) {
       size_t j = i;
       while (j < text.size() && IsLetter(text[j]))
         ++j;
-      tokens.push_back({Token::kWord, AsciiToUpper(text.substr(i, j - i)), 0, 0});
+      tokens.push_back({Token::kWord, text.substr(i, j - i), 0, 0});
       i = j;
     } else if (c == ',' || c == '/' || c == '-' || c == ':' || c == '.' || c == '+') {
-      tokens.push_back({Token::kMark, std::string(1, c), 0, 0});
+      tokens.push_back({Token::kMark, text.substr(i, 1), 0, 0});
       ++i;
     } else {
       return false;
@@ -56,23 +57,24 @@ bool Tokenize(std::string_view text, std::vector<Token>& tokens) {
   return true;
 }
 
-int MonthFromWord(const std::string& word) {
-  static const char* const kShort[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
-                                       "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
-  static const char* const kLong[] = {"JANUARY",   "FEBRUARY", "MARCH",    "APRIL",
-                                      "MAY",       "JUNE",     "JULY",     "AUGUST",
-                                      "SEPTEMBER", "OCTOBER",  "NOVEMBER", "DECEMBER"};
+int MonthFromWord(std::string_view word) {
+  // Views, so a comparison looks at the lengths first.
+  static constexpr std::string_view kShort[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                                "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+  static constexpr std::string_view kLong[] = {"JANUARY",   "FEBRUARY", "MARCH",    "APRIL",
+                                               "MAY",       "JUNE",     "JULY",     "AUGUST",
+                                               "SEPTEMBER", "OCTOBER",  "NOVEMBER", "DECEMBER"};
   for (int m = 0; m < 12; ++m) {
     if (word == kShort[m] || word == kLong[m]) return m + 1;
   }
   return word == "SEPT" ? 9 : 0;
 }
 
-bool IsWeekday(const std::string& word) {
-  static const char* const kNames[] = {
+bool IsWeekday(std::string_view word) {
+  static constexpr std::string_view kNames[] = {
       "MON",       "TUE",      "WED",    "THU",      "FRI",    "SAT",  "SUN",  "MONDAY", "TUESDAY",
       "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY", "SUNDAY", "TUES", "THUR", "THURS"};
-  for (const char* name : kNames) {
+  for (const std::string_view name : kNames) {
     if (word == name) return true;
   }
   return false;
@@ -96,14 +98,14 @@ int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
 }
 
 // The zones RFC 822 names, in minutes east of UTC; false for a name it does not give.
-bool ZoneOffset(const std::string& name, int& minutes) {
+bool ZoneOffset(std::string_view name, int& minutes) {
   struct Zone {
-    const char* name;
+    std::string_view name;
     int hours;
   };
-  static const Zone kZones[] = {{"UT", 0},   {"UTC", 0},  {"GMT", 0},  {"Z", 0},
-                                {"EST", -5}, {"EDT", -4}, {"CST", -6}, {"CDT", -5},
-                                {"MST", -7}, {"MDT", -6}, {"PST", -8}, {"PDT", -7}};
+  static constexpr Zone kZones[] = {{"UT", 0},   {"UTC", 0},  {"GMT", 0},  {"Z", 0},
+                                    {"EST", -5}, {"EDT", -4}, {"CST", -6}, {"CDT", -5},
+                                    {"MST", -7}, {"MDT", -6}, {"PST", -8}, {"PDT", -7}};
   for (const Zone& zone : kZones) {
     if (name == zone.name) {
       minutes = zone.hours * 60;
@@ -137,11 +139,11 @@ class DateReader {
  private:
   bool IsNumber() const { return i_ < t_.size() && t_[i_].kind == Token::kNumber; }
   bool IsWord() const { return i_ < t_.size() && t_[i_].kind == Token::kWord; }
-  bool IsWord(const char* w) const { return IsWord() && t_[i_].text == w; }
-  bool IsMarkAt(size_t at, const char* m) const {
+  bool IsWord(std::string_view w) const { return IsWord() && t_[i_].text == w; }
+  bool IsMarkAt(size_t at, std::string_view m) const {
     return at < t_.size() && t_[at].kind == Token::kMark && t_[at].text == m;
   }
-  void SkipMark(const char* m) {
+  void SkipMark(std::string_view m) {
     if (IsMarkAt(i_, m)) ++i_;
   }
   bool TakeNumber(int& value, int minDigits, int maxDigits) {
@@ -166,10 +168,10 @@ class DateReader {
       // 2004/12/02, 2004-12-02, 2004.12.02: one separator throughout.
       v.year = t_[i_++].value;
       if (i_ >= t_.size() || t_[i_].kind != Token::kMark) return false;
-      const std::string sep = t_[i_].text;
+      const std::string_view sep = t_[i_].text;
       if (sep != "/" && sep != "-" && sep != ".") return false;
       ++i_;
-      if (!TakeNumber(v.month, 1, 2) || !IsMarkAt(i_, sep.c_str())) return false;
+      if (!TakeNumber(v.month, 1, 2) || !IsMarkAt(i_, sep)) return false;
       ++i_;
       if (!TakeNumber(v.day, 1, 2)) return false;
     } else if (IsNumber()) {
@@ -207,7 +209,7 @@ class DateReader {
     if (IsWord("AM") || IsWord("PM")) {
       if (v.hour < 1 || v.hour > 12) return false;
       if (v.hour == 12) v.hour = 0;
-      if (t_[i_].text == "PM") v.hour += 12;
+      if (IsWord("PM")) v.hour += 12;
       ++i_;
     }
     return v.hour <= 23 && v.minute <= 59 && v.second <= 59;
@@ -217,14 +219,15 @@ class DateReader {
     hasZone = false;
     offsetMinutes = 0;
     if (IsWord()) {
-      const std::string& name = t_[i_++].text;
+      const std::string_view name = t_[i_++].text;
       hasZone = ZoneOffset(name, offsetMinutes);
       if (name.size() > 5) return false;
       // "GMT+0800" and the like: the offset that follows decides.
       if (!IsMarkAt(i_, "+") && !IsMarkAt(i_, "-")) return true;
     }
     if (!IsMarkAt(i_, "+") && !IsMarkAt(i_, "-")) return true;
-    const int sign = t_[i_++].text == "+" ? 1 : -1;
+    const int sign = IsMarkAt(i_, "+") ? 1 : -1;
+    ++i_;
     int hours = 0;
     int minutes = 0;
     if (IsNumber() && t_[i_].digits == 4) {
@@ -253,8 +256,22 @@ namespace {
 
 // The fields as written, and the zone they were written in (none: local time).
 bool ReadFields(std::string_view text, DateTimeValue& v, bool& hasZone, int& offsetMinutes) {
-  std::vector<Token> tokens;
-  if (!Tokenize(text, tokens) || tokens.empty()) return false;
+  // A date's usual few bytes and tokens go into room kept from one date to the next: a search
+  // reads the dates of every stored item, and new room for each would cost more than the
+  // reading. A longer text gets room of its own, so no thread keeps much.
+  constexpr size_t kKeptRoom = 128;
+  thread_local std::string keptUpper;
+  thread_local std::vector<Token> keptTokens;
+  std::string ownUpper;
+  std::vector<Token> ownTokens;
+  const bool kept = text.size() <= kKeptRoom;
+  std::string& upper = kept ? keptUpper : ownUpper;
+  std::vector<Token>& tokens = kept ? keptTokens : ownTokens;
+  upper.assign(text);
+  for (char& c : upper)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  tokens.clear();
+  if (!Tokenize(upper, tokens) || tokens.empty()) return false;
   hasZone = false;
   offsetMinutes = 0;
   return DateReader(tokens).Read(v, hasZone, offsetMinutes);

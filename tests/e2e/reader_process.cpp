@@ -11,6 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 extern char** environ;
 
 namespace {
@@ -102,8 +104,11 @@ VirtualDisplay::VirtualDisplay() {
   posix_spawn_file_actions_addopen(&actions, 2, log_.empty() ? "/dev/null" : log_.c_str(),
                                    O_WRONLY | O_APPEND, 0);
   // -displayfd: the server picks a free display and writes its number to the pipe when ready.
+  // -noreset: by default the server resets whenever its last client leaves, and a client that
+  // connects during a reset is refused; between the tests' short xdotool calls and a reader's
+  // start that refusal came often enough on a loaded machine to fail a test.
   pid_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x900x24",
-                "-nolisten", "tcp"},
+                "-nolisten", "tcp", "-noreset"},
                Environment({}), &actions);
   posix_spawn_file_actions_destroy(&actions);
   close(fds[1]);
@@ -202,6 +207,15 @@ ReaderProcess::ReaderProcess(const std::string& display, const std::string& home
     : display_(display), home_(home), configHome_(configHome) {}
 
 ReaderProcess::~ReaderProcess() {
+  if (pid_ > 0 && ::testing::Test::HasFailure()) {
+    if (!reaped_ && waitpid(pid_, &status_, WNOHANG) == pid_) reaped_ = true;
+    if (!reaped_)
+      std::fprintf(stderr, "%s\n", Describe().c_str());
+    else if (WIFSIGNALED(status_))
+      std::fprintf(stderr, "reader (pid %d) was killed by signal %d\n", pid_, WTERMSIG(status_));
+    else
+      std::fprintf(stderr, "reader (pid %d) ended with %d\n", pid_, WEXITSTATUS(status_));
+  }
   if (pid_ > 0 && !reaped_) {
     kill(pid_, SIGKILL);
     waitpid(pid_, &status_, 0);
@@ -234,6 +248,26 @@ bool ReaderProcess::Running() {
   const pid_t r = waitpid(pid_, &status_, WNOHANG);
   if (r == pid_) reaped_ = true;
   return r == 0;
+}
+
+std::string ReaderProcess::Describe() const {
+  const std::string proc = "/proc/" + std::to_string(pid_);
+  std::string text = "reader (pid " + std::to_string(pid_) + "):";
+  if (FILE* file = std::fopen((proc + "/status").c_str(), "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, file))
+      if (std::strncmp(line, "State:", 6) == 0 || std::strncmp(line, "Threads:", 8) == 0 ||
+          std::strncmp(line, "VmRSS:", 6) == 0)
+        text += std::string(" ") + line;
+    std::fclose(file);
+  }
+  text += "windows on " + display_ + ":\n" +
+          CommandOutput({"xwininfo", "-root", "-children"}, display_) + "\n";
+  // gdb's output is long; only what a hang needs: each thread's frames.
+  const std::string stacks = CommandOutput(
+      {"gdb", "-p", std::to_string(pid_), "-batch", "-nx", "-ex", "thread apply all bt 12"},
+      display_);
+  return text + (stacks.empty() ? "(no stacks: gdb missing or refused)" : stacks);
 }
 
 std::string ReaderProcess::XdoOutput(const std::vector<std::string>& args) const {

@@ -55,7 +55,9 @@ class ReaderProcess {
  public:
   // The reader on `display` with the state folder `home` and the profile under `configHome`.
   ReaderProcess(const std::string& display, const std::string& home, const std::string& configHome);
-  ~ReaderProcess();  // a reader still running is killed
+  // A reader still running is killed; when the test has failed, where it stood is printed
+  // first (its state and every thread's stack), so a hang can be told from a slow machine.
+  ~ReaderProcess();
   ReaderProcess(const ReaderProcess&) = delete;
   ReaderProcess& operator=(const ReaderProcess&) = delete;
 
@@ -77,6 +79,8 @@ class ReaderProcess {
   std::string XdoOutput(const std::vector<std::string>& args) const;
   // The id of the reader's main window while it is shown, else empty.
   std::string VisibleWindow() const;
+  // The process's state, what it waits in, and every thread's stack (by gdb, when installed).
+  std::string Describe() const;
   // Waits for the main window to be shown and gives it the keyboard; true once xdotool says it
   // has the focus.
   bool FocusWindow(int seconds) const;

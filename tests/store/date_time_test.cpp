@@ -1,5 +1,9 @@
 #include "store/date_time.h"
 
+#include <string>
+#include <thread>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "store/item_time.h"
@@ -141,6 +145,46 @@ TEST(ParseDateTime, DisplayFormReadsBackAsTheSameMinute) {
     ASSERT_TRUE(ParseDateTime(shown, value)) << shown;
     EXPECT_EQ(FormatDisplayTime(value), shown);
     EXPECT_EQ(FormatItemTime(shown), shown);
+  }
+}
+
+// The parser keeps its room from one date to the next for short texts and takes room of its own
+// for long ones: each text reads the same whatever was read before it, on this thread or another.
+TEST(ParseDateTime, EachTextReadsAloneWhateverCameBefore) {
+  TzGuard tz("Asia/Shanghai");
+  const std::string longComment = "Thu, 02 Dec 2004 10:20:30 +0000 (" + std::string(300, 'x') + ")";
+  const std::string longWord = "Thu, 02 Dec 2004 10:20:30 " + std::string(200, 'Z');
+  const Case alone[] = {
+      {"Thu, 02 Dec 2004 10:20:30 GMT", "2004/12/02 18:20"},
+      {longComment.c_str(), "2004/12/02 18:20"},
+      {"02 Foo 2004", "02 Foo 2004"},
+      {longWord.c_str(), longWord.c_str()},
+      {"dec 2, 2004 10:20 pm", "2004/12/02 22:20"},
+      {"2004-12-02T10:20:30-05:00", "2004/12/02 23:20"},
+      {"", ""},
+  };
+  // Every order of two, then all of them on other threads at once.
+  for (const Case& first : alone) {
+    for (const Case& second : alone) {
+      EXPECT_EQ(FormatItemTime(first.stored), first.shown) << first.stored;
+      EXPECT_EQ(FormatItemTime(second.stored), second.shown) << second.stored;
+    }
+  }
+  std::vector<std::string> shown[4];
+  std::vector<std::thread> threads;
+  for (auto& out : shown) {
+    threads.emplace_back([&out, &alone] {
+      for (int round = 0; round < 200; ++round)
+        for (const Case& c : alone)
+          out.push_back(FormatItemTime(c.stored));
+    });
+  }
+  for (std::thread& thread : threads)
+    thread.join();
+  for (const auto& out : shown) {
+    ASSERT_EQ(out.size(), 200 * std::size(alone));
+    for (size_t i = 0; i < out.size(); ++i)
+      EXPECT_EQ(out[i], alone[i % std::size(alone)].shown);
   }
 }
 

@@ -1,7 +1,9 @@
 // The browser frames over a real web engine, run offscreen: the address box, the navigations the
 // frame takes over (".xml", "window.close"), the separate window's Close, and the safety of local
-// pages (no script, no other local files, GB18030 pages decoded whole). The rules behind them,
-// which need no engine, are in browser_rules_test.cpp; one program runs both.
+// pages (no script, no other local files, GB18030 pages decoded whole). The engine starts as the
+// reader starts it (web_engine_environment.h), so a start-up flag that breaks the pages' drawing,
+// their script or their safety fails here. The rules behind them, which need no engine, are in
+// browser_rules_test.cpp; one program runs both.
 
 #include "views/html_frame.h"
 
@@ -13,6 +15,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QSignalSpy>
@@ -23,12 +26,14 @@
 #include <QWebEngineScript>
 #include <QtTest>
 
+#include "platform/code_page.h"
 #include "platform/paths.h"
 #include "platform/qt_text.h"
 #include "support/http_test_server.h"
 #include "support/temp_dir.h"
 #include "views/address_combo_box.h"
 #include "views/html_view_ex.h"
+#include "views/web_engine_environment.h"
 
 namespace {
 
@@ -80,6 +85,8 @@ class HtmlFrameTest : public QObject {
   void backAndForwardFollowTheHistory();
   void toolbarShowsHotAndGreyPictures();
   void maximiseTogglesThePaneAndTheWindow();
+  void panePaintsThePagesItShows_data();
+  void panePaintsThePagesItShows();
 
   void localPagesRunNoScript_data();
   void localPagesRunNoScript();
@@ -487,6 +494,57 @@ void HtmlFrameTest::maximiseTogglesThePaneAndTheWindow() {
   QCOMPARE(windowToggled.count(), 0);  // the window is not the main window's pane
 }
 
+void HtmlFrameTest::panePaintsThePagesItShows_data() {
+  // Each page's background fills the pane, in a colour of its own (a picture left over from the
+  // page before does not pass); its heading is dark text on it.
+  auto page = [](const char* declaration, const char* background) {
+    return std::string("<html><head>") + declaration +
+           "</head><body style=\"margin:0;background:" + background +
+           "\"><h1 style=\"color:#000000\">标题 Title</h1></body></html>";
+  };
+  m_server->Serve("/painted.html", HtmlPage(page("<meta charset=utf-8>", "#6A1B9A")));
+  QTest::addColumn<QString>("url");
+  QTest::addColumn<QColor>("background");
+  QTest::newRow("start page") << QStringLiteral("file://") +
+                                     QString::fromStdString(m_ownFolder + "intro.html")
+                              << QColor(0xEF, 0xF3, 0xF7);
+  QTest::newRow("item page (gb2312)")
+      << WriteOwnPage("painted.html", Utf8ToCodePage(page("<meta http-equiv=\"Content-Type\" "
+                                                          "content=\"text/html; charset=gb2312\">",
+                                                          "#2E7D32")))
+      << QColor(0x2E, 0x7D, 0x32);
+  QTest::newRow("web page") << Url("/painted.html") << QColor(0x6A, 0x1B, 0x9A);
+}
+
+void HtmlFrameTest::panePaintsThePagesItShows() {
+  QFETCH(QString, url);
+  QFETCH(QColor, background);
+  QVERIFY(Load(*m_pane, url));
+  CHtmlViewEx* view = m_pane->GetActiveView();
+  // The engine draws a little after it reports the page loaded: wait for the picture.
+  int backgroundPixels = 0;
+  int darkPixels = 0;
+  const bool painted = QTest::qWaitFor(
+      [&] {
+        const QImage shot = view->grab().toImage();
+        backgroundPixels = 0;
+        darkPixels = 0;
+        for (int y = 0; y < shot.height(); y += 2) {
+          for (int x = 0; x < shot.width(); x += 2) {
+            const QColor pixel = shot.pixelColor(x, y);
+            if (pixel.rgb() == background.rgb()) ++backgroundPixels;
+            if (pixel.lightness() < 80) ++darkPixels;
+          }
+        }
+        const int sampled = ((shot.width() + 1) / 2) * ((shot.height() + 1) / 2);
+        return sampled > 0 && backgroundPixels > sampled / 2 && darkPixels > 20;
+      },
+      kLoadTimeoutMs);
+  QVERIFY2(painted, qPrintable(QStringLiteral("background pixels %1, dark pixels %2")
+                                   .arg(backgroundPixels)
+                                   .arg(darkPixels)));
+}
+
 // ---- safety of local pages ----
 
 void HtmlFrameTest::localPagesRunNoScript_data() {
@@ -663,9 +721,10 @@ void HtmlFrameTest::gbPagesReadTheirStylesAlike() {
 }
 
 int main(int argc, char** argv) {
-  // The engine refuses to start as root with its sandbox on; users are not root.
-  if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
-  setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu", 0);
+  // The engine runs with the reader's own start-up flags, not the plain ones of the other widget
+  // tests; its sandbox is off only as root, as in the reader.
+  unsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+  ChooseWebEngineDefaults();
   for (const char* name :
        {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY"})
     unsetenv(name);
@@ -673,7 +732,6 @@ int main(int argc, char** argv) {
   // The reader's own folder for pages lives in a runtime folder of this run only.
   TempDir runtime;
   setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   int failed = RunBrowserRulesTests(argc, argv);
   HtmlFrameTest test;
