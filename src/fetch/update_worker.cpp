@@ -250,10 +250,14 @@ void RunSteps(StepContext& context) {
   context.sequencer.ProducerEnded();
 }
 
-// Steps at once: as many as channels are fetched at once, within the machine's cores.
+// Steps at once: up to four, within the channels fetched at once and the machine's cores. A
+// step is short beside a parse; measured on 2,000 feeds, four keep up with the eight fetches
+// where eight only add to the allocator's contention (and to what is held).
+constexpr size_t kMostSteps = 4;
+
 size_t StepThreads(size_t fetchAhead, size_t channels) {
   const size_t cores = std::max<size_t>(std::thread::hardware_concurrency(), 1);
-  return std::max<size_t>(std::min({fetchAhead, cores, channels, ChannelPrefetcher::kAhead}), 1);
+  return std::max<size_t>(std::min({fetchAhead, cores, channels, kMostSteps}), 1);
 }
 
 }  // namespace

@@ -21,8 +21,8 @@
 //
 // The downloads and parses run beside the worker (channel_prefetcher.h), and the worker takes
 // the channels as their fetches end, not in list order: one slow server holds back no other
-// channel. The exclusive steps of channels with different data files run at once, on as many
-// step threads as channels are fetched at once (within the machine's cores); their messages go
+// channel. The exclusive steps of channels with different data files run at once, on up to
+// four step threads (within the channels fetched at once and the cores); their messages go
 // out from the worker's own thread in the order the channels were taken (step_sequencer.h), each
 // channel's together and in their order, so the frame hears what one step at a time told it. A
 // download is conditional when the channel has a data file and validators (http_validators.h) for
