@@ -7,6 +7,7 @@
 //   304      every answer a 304, without and with the delay.
 //
 //   update_bench CORPUS_DIR [--latency-ms N] [--urls FILE] [--cli PATH] [--max-items N]
+//                [--reference-parse COMMAND] [--newsboat PATH]
 //
 // Each phase prints the tool's peak resident size beside its budget of 60 MB. With --urls the
 // second update is followed by `curl -s -Z --parallel-max 6` fetching the same addresses (6 is
@@ -14,6 +15,12 @@
 // closes each connection after its answer, which curl's parallel mode handles slowly: compare
 // against a server that keeps them open.)
 // --max-items is every channel's MaxNewsNum (default 1000).
+// --reference-parse names a command (with its options, split at spaces) that parses every feed
+// file of the corpus once on one core, such as a TinyXML parse-and-walk program given
+// "--transcode --repeat 1"; the corpus's feed files are added to it, and the first update is
+// printed against its time (and its user+system time against the update's, which shows how
+// many cores the update used). --newsboat runs that reader's first reload of the same
+// addresses (fresh cache, reload-threads 8) and prints the first update against it.
 //
 // The feeds (feed_*.xml) are served by a loopback server of this program's own, in a process of
 // its own, so that the measured peak memory is the tool's alone (a child forked from a process
@@ -46,12 +53,16 @@ namespace {
 
 struct Measure {
   double seconds = 0;
+  double cpuSeconds = 0;  // user + system
   double peakMb = 0;
   int exitCode = -1;
 };
 
-// Runs the program with its arguments, its output thrown away.
-Measure RunProgram(const std::vector<std::string>& args) {
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
+// Runs the program with its arguments (and `env` added to its environment), its output thrown
+// away.
+Measure RunProgram(const std::vector<std::string>& args, const Environment& env = {}) {
   std::vector<char*> argv;
   for (const std::string& arg : args)
     argv.push_back(const_cast<char*>(arg.c_str()));
@@ -62,6 +73,8 @@ Measure RunProgram(const std::vector<std::string>& args) {
   if (child == 0) {
     if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr))
       _exit(127);
+    for (const auto& [name, value] : env)
+      setenv(name.c_str(), value.c_str(), 1);
     execvp(argv[0], argv.data());
     _exit(127);
   }
@@ -71,6 +84,8 @@ Measure RunProgram(const std::vector<std::string>& args) {
   Measure m;
   m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   m.peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  m.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                 static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   m.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return m;
 }
@@ -88,6 +103,38 @@ Measure RunCurl(const std::vector<std::string>& urls) {
     args.push_back(url);
   }
   return RunProgram(args);
+}
+
+// The reference parser over every feed file of the corpus, in one process.
+Measure RunReferenceParse(const std::string& command, const std::string& corpus,
+                          const std::vector<std::string>& names) {
+  std::vector<std::string> args;
+  size_t start = 0;
+  while (start < command.size()) {
+    const size_t space = command.find(' ', start);
+    const size_t end = space == std::string::npos ? command.size() : space;
+    if (end > start) args.push_back(command.substr(start, end - start));
+    start = end + 1;
+  }
+  for (const std::string& name : names)
+    args.push_back(corpus + "/" + name);
+  return RunProgram(args);
+}
+
+// newsboat's first reload of `urls` from an empty cache, its files in `dir`.
+Measure RunNewsboat(const std::string& newsboat, const std::vector<std::string>& urls,
+                    const std::string& dir) {
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir + "/config") << "reload-threads 8\n";
+  std::ofstream list(dir + "/urls");
+  for (const std::string& url : urls)
+    list << url << "\n";
+  list.close();
+  return RunProgram(
+      {newsboat, "-C", dir + "/config", "-u", dir + "/urls", "-c", dir + "/cache.db", "-x",
+       "reload"},
+      {{"HOME", dir}, {"XDG_CONFIG_HOME", dir}, {"XDG_DATA_HOME", dir}, {"TERM", "dumb"}});
 }
 
 std::vector<std::string> FeedFiles(const std::string& dir) {
@@ -136,8 +183,8 @@ struct ServerControl {
 constexpr double kBudgetMb = 60;
 
 void Print(const char* phase, const Measure& m) {
-  std::printf("%-8s %7.2f s  peak %6.1f MB (%.2fx budget)  exit %d\n", phase, m.seconds, m.peakMb,
-              m.peakMb / kBudgetMb, m.exitCode);
+  std::printf("%-8s %7.2f s  cpu %6.2f s  peak %6.1f MB (%.2fx budget)  exit %d\n", phase,
+              m.seconds, m.cpuSeconds, m.peakMb, m.peakMb / kBudgetMb, m.exitCode);
 }
 
 }  // namespace
@@ -146,7 +193,7 @@ int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr,
                  "usage: update_bench CORPUS_DIR [--latency-ms N] [--urls FILE] [--cli PATH] "
-                 "[--max-items N]\n");
+                 "[--max-items N] [--reference-parse COMMAND] [--newsboat PATH]\n");
     return 2;
   }
   const std::string corpus = argv[1];
@@ -154,12 +201,16 @@ int main(int argc, char** argv) {
   int maxItems = 1000;
   std::string urlsFile;
   std::string cli = GetExecutableDir() + "gleanpost-cli";
+  std::string referenceParse;
+  std::string newsboat;
   for (int i = 2; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
     if (option == "--latency-ms") latencyMs = std::atoi(argv[i + 1]);
     if (option == "--urls") urlsFile = argv[i + 1];
     if (option == "--cli") cli = argv[i + 1];
     if (option == "--max-items") maxItems = std::atoi(argv[i + 1]);
+    if (option == "--reference-parse") referenceParse = argv[i + 1];
+    if (option == "--newsboat") newsboat = argv[i + 1];
   }
 
   auto* control = static_cast<ServerControl*>(mmap(
@@ -204,13 +255,29 @@ int main(int argc, char** argv) {
   SaveChannelTree(tree, home + "config.xml");
 
   std::printf("%zu channels, cli %s\n", urls.size(), cli.c_str());
-  Print("first", RunUpdate(cli, home));
+  const Measure first = RunUpdate(cli, home);
+  Print("first", first);
+  if (!referenceParse.empty()) {
+    const Measure parse = RunReferenceParse(referenceParse, corpus, FeedFiles(corpus));
+    std::printf(
+        "reference parse (one core) %7.2f s  cpu %6.2f s  (first %.2fx; first's cpu / "
+        "wall %.1f)\n",
+        parse.seconds, parse.cpuSeconds, first.seconds / parse.seconds,
+        first.cpuSeconds / first.seconds);
+  }
+  if (!newsboat.empty()) {
+    const Measure reload = RunNewsboat(newsboat, urls, home + "newsboat");
+    std::printf("newsboat first reload %7.2f s  peak %6.1f MB  exit %d  (first %.2fx)\n",
+                reload.seconds, reload.peakMb, reload.exitCode, first.seconds / reload.seconds);
+  }
   const Measure second = RunUpdate(cli, home);
   Print("second", second);
   if (!urlsFile.empty()) {
     const Measure curl = RunCurl(urls);
     std::printf("curl -s -Z --parallel-max 6 over the same addresses %7.2f s  (ours %.2fx)\n",
                 curl.seconds, second.seconds / curl.seconds);
+    // All 304 when the server answers conditional requests.
+    Print("again", RunUpdate(cli, home));
   } else {
     char label[32];
     std::snprintf(label, sizeof(label), "+%dms", latencyMs);

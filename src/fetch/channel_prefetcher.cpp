@@ -82,7 +82,8 @@ std::string MovedAddress(const DownloadAnswer& answer) {
 }  // namespace
 
 ChannelFetch FetchChannel(const FetchTask& task, FetchBackoff& backoff, bool conditional,
-                          const std::atomic<bool>* cancel, DownloadBudget* budget) {
+                          const std::atomic<bool>* cancel, DownloadBudget* budget,
+                          const std::function<void()>& downloaded) {
   ChannelFetch fetch;
   std::time_t until = backoff.SkippedUntil(task.url);
   // A pause a server asked an earlier process for still holds.
@@ -132,7 +133,7 @@ ChannelFetch FetchChannel(const FetchTask& task, FetchBackoff& backoff, bool con
       DataFileLock lock(path);
       RemoveHttpValidators(task.url);
     }
-    return FetchChannel(task, backoff, /*conditional=*/false, cancel, budget);
+    return FetchChannel(task, backoff, /*conditional=*/false, cancel, budget, downloaded);
   }
   if ((status == 429 || status == 503) &&
       FetchBackoff::ReadRetryAfter(fetch.answer.retryAfter, backoff.Now(), until)) {
@@ -162,6 +163,7 @@ ChannelFetch FetchChannel(const FetchTask& task, FetchBackoff& backoff, bool con
     return fetch;
   }
   fetch.outcome = ChannelFetch::kParsed;
+  if (downloaded) downloaded();  // no more requests for this channel
   fetch.fresh.m_strEncoding = task.encoding;
   fetch.parseError =
       fetch.fresh.Load(task.url, std::move(text), task.maxItems, fetch.answer.contentType);
@@ -193,7 +195,9 @@ ChannelPrefetcher::ChannelPrefetcher(std::vector<FetchTask> tasks, FetchBackoff&
       last->second = k;
     }
     slots_[k].task = std::move(tasks[k]);
+    ++waitingByHost_[slots_[k].host];
   }
+  waiting_ = slots_.size();
   const size_t threads = std::min(ahead_, slots_.size());
   for (size_t i = 0; i < threads; ++i)
     pool_.emplace_back([this] { Run(); });
@@ -205,20 +209,46 @@ ChannelPrefetcher::~ChannelPrefetcher() {
     stopping_ = true;
   }
   cancel_ = true;
-  changed_.notify_all();
+  startable_.notify_all();
+  ready_.notify_all();
   for (std::thread& t : pool_)
     t.join();
 }
 
+bool ChannelPrefetcher::Saturated(const std::string& host) const {
+  const auto running = runningByHost_.find(host);
+  return running != runningByHost_.end() && running->second >= perHost_;
+}
+
+void ChannelPrefetcher::StartDownloads(const std::string& host) {
+  --waitingByHost_[host];
+  --waiting_;
+  if (Saturated(host)) --waitingSaturated_;
+  if (++runningByHost_[host] == perHost_) waitingSaturated_ += waitingByHost_[host];
+}
+
+void ChannelPrefetcher::EndDownloads(const std::string& host) {
+  const bool was = Saturated(host);
+  --runningByHost_[host];
+  if (was && !Saturated(host)) waitingSaturated_ -= waitingByHost_[host];
+}
+
+void ChannelPrefetcher::WaitAgain(const std::string& host) {
+  ++waitingByHost_[host];
+  ++waiting_;
+  if (Saturated(host)) ++waitingSaturated_;
+}
+
 size_t ChannelPrefetcher::NextEligible() const {
-  // Fetches under way and results not yet taken both count: neither a slow channel nor a
-  // worker busy with its step lets more than `ahead_` channels be held at once.
+  // Fetches under way, results not yet taken and channels taken and not yet released all
+  // count: neither a slow channel nor the steps let more than `ahead_` channels be held at once.
   if (held_ >= ahead_) return slots_.size();
+  // Every waiting task's host has as many downloads as it may (all feeds of one server).
+  if (waitingSaturated_ == waiting_) return slots_.size();
   for (size_t k = firstWaiting_; k < slots_.size(); ++k) {
     const Slot& slot = slots_[k];
     if (slot.state != kWaiting) continue;
-    const auto running = runningByHost_.find(slot.host);
-    if (running != runningByHost_.end() && running->second >= perHost_) continue;
+    if (Saturated(slot.host)) continue;
     // Its predecessor of the same file started only once the one before was released, so
     // that one released means every earlier one is.
     if (slot.sameFileBefore != kNone && slots_[slot.sameFileBefore].state != kReleased) continue;
@@ -233,63 +263,80 @@ void ChannelPrefetcher::Run() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     size_t k = slots_.size();
-    changed_.wait(lock, [&] { return stopping_ || (k = NextEligible()) < slots_.size(); });
+    startable_.wait(lock, [&] { return stopping_ || (k = NextEligible()) < slots_.size(); });
     if (stopping_) return;
     Slot& slot = slots_[k];
     slot.state = kRunning;
     if (slot.deferred) pastBudget_ = k;
     ++held_;
-    ++runningByHost_[slot.host];
+    StartDownloads(slot.host);
     while (firstWaiting_ < slots_.size() && slots_[firstWaiting_].state != kWaiting)
       ++firstWaiting_;
     lock.unlock();
     SlotBudget budget(*this, k);
+    // Its host is free for another download while the feed is parsed.
+    bool downloading = true;
+    auto downloaded = [&] {
+      {
+        std::lock_guard<std::mutex> guard(mutex_);
+        EndDownloads(slot.host);
+        downloading = false;
+      }
+      startable_.notify_all();
+    };
     ChannelFetch result =
-        FetchChannel(slot.task, backoff_, /*conditional=*/true, &cancel_, &budget);
+        FetchChannel(slot.task, backoff_, /*conditional=*/true, &cancel_, &budget, downloaded);
     lock.lock();
-    --runningByHost_[slot.host];
+    if (downloading) EndDownloads(slot.host);
     if (result.answer.overBudget) {
       // Nothing of it is kept: it waits for its turn past the budget.
       LetGo(k);
       ++stoppedForBudget_;
       slot.deferred = true;
       slot.state = kWaiting;
+      WaitAgain(slot.host);
       --held_;
       firstWaiting_ = std::min(firstWaiting_, k);
+      startable_.notify_all();
     } else {
       // Only a parsed feed holds its bytes until it is taken.
-      if (result.outcome != ChannelFetch::kParsed || !result.parseError.empty()) LetGo(k);
+      if (result.outcome != ChannelFetch::kParsed || !result.parseError.empty()) {
+        LetGo(k);
+        startable_.notify_all();  // the budget, or the one past it, may be free
+      }
       slot.result = std::move(result);
       slot.state = kDone;
+      done_.insert(k);
+      ready_.notify_one();
     }
-    changed_.notify_all();
   }
 }
 
-size_t ChannelPrefetcher::TakeNext(ChannelFetch& fetch) {
+size_t ChannelPrefetcher::TakeNext(ChannelFetch& fetch, size_t* order) {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     if (StopRequested()) {
       // What is running now would only be thrown away: it ends at once.
       stopping_ = true;
       cancel_ = true;
-      changed_.notify_all();
+      startable_.notify_all();
+      ready_.notify_all();
       return kNone;
     }
     if (taken_ == slots_.size()) return kNone;
-    for (size_t k = firstUntaken_; k < slots_.size(); ++k) {
-      if (slots_[k].state != kDone) continue;
+    if (!done_.empty()) {
+      const size_t k = *done_.begin();
+      done_.erase(done_.begin());
       slots_[k].state = kTaken;
+      if (order) *order = taken_;
       ++taken_;
-      --held_;
       LetGo(k);
       fetch = std::move(slots_[k].result);
-      while (firstUntaken_ < slots_.size() && slots_[firstUntaken_].state >= kTaken)
-        ++firstUntaken_;
-      changed_.notify_all();  // its place is free for another fetch
+      startable_.notify_all();  // its bytes are free for another fetch
+      if (!done_.empty()) ready_.notify_one();
       return k;
     }
-    changed_.wait_for(lock, kStopCheck);
+    ready_.wait_for(lock, kStopCheck);
   }
 }
 
@@ -297,8 +344,9 @@ void ChannelPrefetcher::Release(size_t k) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     slots_[k].state = kReleased;
+    --held_;
   }
-  changed_.notify_all();
+  startable_.notify_all();
 }
 
 size_t ChannelPrefetcher::HeldBytesHighWater() const {

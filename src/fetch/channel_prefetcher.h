@@ -17,9 +17,11 @@
 #include <atomic>
 #include <condition_variable>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -77,9 +79,11 @@ struct ChannelFetch {
 // Every failure of the server or the network is counted in the fetch state, a success ends the
 // count. `cancel` (may be null) stops its downloads. Its bodies are drawn from `budget` (may be
 // null); one it refuses is no failure of the feed: `answer.overBudget` says so, and nothing was
-// counted or kept.
+// counted or kept. `downloaded` (may be empty) is called once the last request is over, before
+// the feed is parsed.
 ChannelFetch FetchChannel(const FetchTask& task, FetchBackoff& backoff, bool conditional,
-                          const std::atomic<bool>* cancel, DownloadBudget* budget = nullptr);
+                          const std::atomic<bool>* cancel, DownloadBudget* budget = nullptr,
+                          const std::function<void()>& downloaded = nullptr);
 
 class ChannelPrefetcher {
  public:
@@ -101,8 +105,10 @@ class ChannelPrefetcher {
 
   // Waits for a task whose fetch has ended and hands its result over (of those ready, the first
   // in the list). Returns its index, or kNone once every task was taken or the stop is set.
-  size_t TakeNext(ChannelFetch& fetch);
-  // Task k's exclusive step is over: its data file is free for later tasks.
+  // Threads may take at once; `order` (may be null) gets how many were taken before this one.
+  size_t TakeNext(ChannelFetch& fetch, size_t* order = nullptr);
+  // Task k is done with (its exclusive step, and whatever its caller held of it): its data file
+  // is free for later tasks, and its place for another fetch.
   void Release(size_t k);
 
   // The most bytes the budget held at one time so far (the one download past it not counted).
@@ -140,6 +146,13 @@ class ChannelPrefetcher {
   // The next task a pool thread may start, or the number of tasks when none may. Called with
   // the mutex held.
   size_t NextEligible() const;
+  // The counts of downloads by host, and of waiting tasks whose host has all it may have (so
+  // that a long list of one server's feeds is not looked through for each start). Called with
+  // the mutex held.
+  bool Saturated(const std::string& host) const;
+  void StartDownloads(const std::string& host);  // a waiting task of `host` starts
+  void EndDownloads(const std::string& host);    // its requests are over
+  void WaitAgain(const std::string& host);       // it waits again (stopped for the budget)
   bool StopRequested() const { return stop_ && stop_->load(); }
 
   std::vector<Slot> slots_;
@@ -147,13 +160,17 @@ class ChannelPrefetcher {
   std::shared_ptr<const std::atomic<bool>> stop_;
   std::atomic<bool> cancel_{false};
   mutable std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable startable_;  // the pool threads wait for a task they may start
+  std::condition_variable ready_;      // the takers wait for a fetch that has ended
   bool stopping_ = false;
   size_t taken_ = 0;
   size_t held_ = 0;  // running or done, not yet taken
   size_t firstWaiting_ = 0;
-  size_t firstUntaken_ = 0;
+  std::set<size_t> done_;  // fetched and not yet taken
   std::map<std::string, size_t> runningByHost_;
+  std::map<std::string, size_t> waitingByHost_;
+  size_t waiting_ = 0;
+  size_t waitingSaturated_ = 0;
   size_t ahead_ = kAhead;
   size_t perHost_ = kPerHost;
   size_t aheadBytes_ = kAheadBytes;

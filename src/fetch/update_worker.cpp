@@ -2,10 +2,13 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <ctime>
+#include <thread>
 
 #include "fetch/download.h"
 #include "fetch/http_status.h"
+#include "fetch/step_sequencer.h"
 #include "platform/code_page.h"
 #include "platform/file_copy.h"
 #include "platform/paths.h"
@@ -140,15 +143,14 @@ void SendDoc(FrameMessageSink& frame, std::unique_ptr<CRssDoc> doc, intptr_t j) 
 }
 
 // The exclusive step and the messages of one channel, from what its fetch gave. The failure
-// message, or empty on success. `release` frees the channel's data file once its step is done.
-template <typename Release>
+// message, or empty on success. `beforeMove` runs before the channel follows its server's move.
+template <typename BeforeMove>
 std::string FinishChannel(FrameMessageSink& frame, ChannelEntries& entries, size_t index,
-                          bool followMoves, ChannelFetch& fetch, Release release) {
+                          bool followMoves, ChannelFetch& fetch, BeforeMove beforeMove) {
   ChannelEntry& entry = entries[index];
   const auto j = static_cast<intptr_t>(index);
   std::string failure = FetchFailureText(entry, fetch);
   if (!failure.empty()) {
-    release();
     if (fetch.outcome == ChannelFetch::kHttpFailure && fetch.answer.status == kHttpGone) {
       SendGone(frame, entry, j, kGoneByServer);
       failure += GoneNotice();
@@ -159,15 +161,12 @@ std::string FinishChannel(FrameMessageSink& frame, ChannelEntries& entries, size
     return failure;
   }
   if (followMoves && !fetch.movedTo.empty() && fetch.movedTo != entry.strLink) {
+    beforeMove();
     failure = FollowMove(frame, entries, index, fetch);
-    if (!failure.empty()) {
-      release();
-      return failure;
-    }
+    if (!failure.empty()) return failure;
   }
   SendGone(frame, entry, j, kChannelLive);
   if (fetch.outcome == ChannelFetch::kNotModified) {
-    release();
     SendDoc(frame, std::make_unique<CRssDoc>(std::move(fetch.stored)), j);
     return std::string();
   }
@@ -180,7 +179,6 @@ std::string FinishChannel(FrameMessageSink& frame, ChannelEntries& entries, size
   options.fetch = &fetch;
   const std::string error =
       MergeIntoDataFile(entry.strLink, entry.nMaxNewsNum, fetch.fresh, *stored, *newItems, options);
-  release();
   // Only what reached the file is announced and counted.
   if (!error.empty()) return StepFailureText(entry, error);
 
@@ -193,6 +191,73 @@ std::string FinishChannel(FrameMessageSink& frame, ChannelEntries& entries, size
   }
   SendDoc(frame, std::move(stored), j);
   return std::string();
+}
+
+// What the step threads of one job share.
+struct StepContext {
+  UpdateJob& job;
+  const std::vector<size_t>& marked;  // the job's record of each task
+  ChannelPrefetcher& prefetcher;
+  StepSequencer& sequencer;
+};
+
+bool StopRequested(const UpdateJob& job) { return job.stopRequested && job.stopRequested->load(); }
+
+// The step of the task numbered `order` among those taken, with its messages held.
+StepResult RunStep(StepContext& context, size_t k, size_t order, ChannelFetch& fetch) {
+  StepResult result;
+  result.index = context.marked[k];
+  result.task = k;
+  // Asked to stop: the channels whose steps have begun are finished, the others left alone.
+  if (StopRequested(context.job)) {
+    result.abandoned = true;
+    return result;
+  }
+  context.sequencer.Begin(order, result.index);
+  // A move reads the addresses of every record and changes its own: it waits until every
+  // channel taken before it is done, and the moves after it wait for it, as one at a time.
+  auto beforeMove = [&] { context.sequencer.WaitUntilSent(order); };
+  HeldMessages held;
+  std::string failure = FinishChannel(held, *context.job.pEntries, result.index,
+                                      context.job.followMoves, fetch, beforeMove);
+  if (!failure.empty()) {
+    FrameMessage message;
+    message.msg = WM_UPDATE_ERROR;
+    message.text = std::make_unique<std::string>(std::move(failure));
+    held.SendToFrame(std::move(message));
+  }
+  result.messages = std::move(held.messages);
+  return result;
+}
+
+// A step thread: takes the channels as their fetches end and makes their exclusive steps.
+void RunSteps(StepContext& context) {
+  while (!StopRequested(context.job)) {
+    context.sequencer.WaitForRoom();
+    StepResult result;
+    size_t order = 0;
+    {
+      ChannelFetch fetch;
+      const size_t k = context.prefetcher.TakeNext(fetch, &order);
+      if (k == ChannelPrefetcher::kNone) {
+        context.sequencer.GiveBack();
+        break;
+      }
+      result = RunStep(context, k, order, fetch);
+    }  // the fetch's documents go before the messages wait for their turn
+    context.sequencer.Finish(order, std::move(result));
+  }
+  context.sequencer.ProducerEnded();
+}
+
+// Steps at once: up to four, within the channels fetched at once and the machine's cores. A
+// step is short beside a parse; measured on 2,000 feeds, four keep up with the eight fetches
+// where eight only add to the allocator's contention (and to what is held).
+constexpr size_t kMostSteps = 4;
+
+size_t StepThreads(size_t fetchAhead, size_t channels) {
+  const size_t cores = std::max<size_t>(std::thread::hardware_concurrency(), 1);
+  return std::max<size_t>(std::min({fetchAhead, cores, channels, kMostSteps}), 1);
 }
 
 }  // namespace
@@ -300,31 +365,33 @@ void UpdateThreadProc(std::unique_ptr<UpdateJob> job) {
   }
   {
     ChannelPrefetcher prefetcher(std::move(tasks), *backoff, job->fetchAhead, job->stopRequested);
-    for (;;) {
-      if (job->stopRequested && job->stopRequested->load()) break;  // the rest is abandoned
-      ChannelFetch fetch;
-      const size_t k = prefetcher.TakeNext(fetch);
-      if (k == ChannelPrefetcher::kNone) break;
-      ChannelEntry& entry = entries[marked[k]];
-      const auto index = static_cast<intptr_t>(marked[k]);
-      Send(frame, WM_CHANNEL_UPDATING, index, 0);
-      bool released = false;
-      auto release = [&] {
-        if (!released) prefetcher.Release(k);
-        released = true;
-      };
-      std::string failure =
-          FinishChannel(frame, entries, marked[k], job->followMoves, fetch, release);
-      release();
-      if (!failure.empty()) {
-        FrameMessage message;
-        message.msg = WM_UPDATE_ERROR;
-        message.text = std::make_unique<std::string>(std::move(failure));
-        frame.SendToFrame(std::move(message));
+    const size_t stepThreads = StepThreads(job->fetchAhead, marked.size());
+    StepSequencer sequencer(stepThreads, stepThreads);
+    StepContext context{*job, marked, prefetcher, sequencer};
+    std::vector<std::thread> steps;
+    for (size_t i = 0; i < stepThreads; ++i)
+      steps.emplace_back([&context] { RunSteps(context); });
+    // The messages go out from here alone, channel by channel, in the order they were taken.
+    for (size_t order = 0;; ++order) {
+      size_t begun = 0;
+      if (sequencer.WaitBegun(order, begun))
+        Send(frame, WM_CHANNEL_UPDATING, static_cast<intptr_t>(begun), 0);
+      StepResult result;
+      if (!sequencer.Next(order, result)) break;
+      if (!result.abandoned) {
+        const auto index = static_cast<intptr_t>(result.index);
+        for (FrameMessage& message : result.messages)
+          frame.SendToFrame(std::move(message));
+        entries[result.index].bUpdate = 0;
+        Send(frame, WM_CHANNEL_UPDATING, index, 1);
       }
-      entry.bUpdate = 0;
-      Send(frame, WM_CHANNEL_UPDATING, index, 1);
+      const size_t task = result.task;
+      result = StepResult();  // what it held goes before another channel is fetched
+      prefetcher.Release(task);
+      sequencer.Sent(order);
     }
+    for (std::thread& step : steps)
+      step.join();
   }
   // What the batch's feeds took is given back to the system, so that a reader that stays open
   // does not keep the peak of its largest update.

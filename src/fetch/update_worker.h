@@ -21,14 +21,17 @@
 //
 // The downloads and parses run beside the worker (channel_prefetcher.h), and the worker takes
 // the channels as their fetches end, not in list order: one slow server holds back no other
-// channel. The messages of one channel still come together and in their order, and each
-// channel's exclusive step is the worker's own. A download is conditional when the channel has a
-// data file and validators (http_validators.h) for its address and encoding choice: a 304
-// answer is a success with nothing new (1126 carries the stored document, nothing is parsed or
-// merged; a data file that cannot be read drops the validators and the feed is fetched whole).
-// A 429 or 503 with Retry-After skips the channel until then, in every worker that shares the
-// job's backoff book, with a failure message naming the time. Asked to stop, the worker cancels
-// the downloads under way and leaves their channels as they were.
+// channel. The exclusive steps of channels with different data files run at once, on up to
+// four step threads (within the channels fetched at once and the cores); their messages go
+// out from the worker's own thread in the order the channels were taken (step_sequencer.h), each
+// channel's together and in their order, so the frame hears what one step at a time told it. A
+// download is conditional when the channel has a data file and validators (http_validators.h) for
+// its address and encoding choice: a 304 answer is a success with nothing new (1126 carries the
+// stored document, nothing is parsed or merged; a data file that cannot be read drops the
+// validators and the feed is fetched whole). A 429 or 503 with Retry-After skips the channel until
+// then, in every worker that shares the job's backoff book, with a failure message naming the time.
+// Asked to stop, the worker cancels the downloads under way, finishes and announces the channels
+// whose steps have begun, and leaves the others as they were.
 
 #include <functional>
 #include <memory>

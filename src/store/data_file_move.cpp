@@ -57,7 +57,7 @@ DataFileMoves MoveLegacyDataFiles(const ChannelEntries& entries) {
   DataFileMoves moves;
   if (addressesOf.empty()) return moves;  // the usual case once every file has moved
 
-  DataFileLock lock(addressesOf.begin()->first);
+  DataFileLock lock(addressesOf.begin()->first, DataFileLock::kWholeFolder);
   for (const auto& [legacy, addresses] : addressesOf) {
     const std::string& first = *addresses.begin();
     if (addresses.size() == 1) {
@@ -82,7 +82,8 @@ std::string MoveChannelDataFile(const std::string& fromUrl, const std::string& t
   if (fromUrl == toUrl) return std::string();
   const std::string from = DataFilePath(fromUrl);
   const std::string to = DataFilePath(toUrl);
-  DataFileLock lock(from);
+  // Two files change: the folder, so that no one takes them the other way round.
+  DataFileLock lock(from, DataFileLock::kWholeFolder);
   if (!Exists(from)) return std::string();
   if (Exists(to)) return std::string();
   CRssDoc doc;

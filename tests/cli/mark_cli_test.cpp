@@ -2,6 +2,9 @@
 
 #include <sys/wait.h>
 
+#include <atomic>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "platform/code_page.h"
@@ -12,6 +15,7 @@
 #include "store/rss_doc.h"
 #include "support/cli_runner.h"
 #include "support/env_guard.h"
+#include "support/lock_waiters.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -152,6 +156,50 @@ TEST_F(MarkCliTest, WhileAReaderRunsOnlyTheFilesChange) {
   ASSERT_EQ(run.code, 0) << run.err;
   EXPECT_EQ(Unread(0) + Unread(1) + Unread(2), 0);
   EXPECT_EQ(ReadFileBytes(ChannelTreePath()), before);
+}
+
+}  // namespace
+
+namespace {
+
+// The tool and this process (the reader's library) share the data folder: the tool waits for a
+// data file this process holds, so a write made meanwhile is never lost to its read-change-write,
+// and it does not wait for a file it does not need.
+TEST_F(MarkCliTest, TheToolWaitsForTheDataFileHeldHereAndForNoOther) {
+  const std::string lockFile = GetDataDir() + "/.lock";
+  for (const int held : {0, 1}) {
+    SCOPED_TRACE(held);
+    ASSERT_EQ(Cli({"mark-unread", "0"}).code, 0);
+    std::atomic<bool> ended{false};
+    CliRun run;
+    std::thread tool;
+    {
+      DataFileLock lock(DataFilePath(Url(held)));
+      tool = std::thread([&] {
+        run = Cli({"mark-read", "0"});
+        ended = true;
+      });
+      const bool endedFirst =
+          DoneBeforeAnyoneWaitsForLockOf(lockFile, [&] { return ended.load(); });
+      EXPECT_EQ(endedFirst, held != 0);
+      if (held == 0) {
+        // Written while the tool waits: it must read this before it marks.
+        CRssDoc doc;
+        ASSERT_EQ(doc.ReadDataFile(DataFilePath(Url(0))), "");
+        RssItem item;
+        item.m_strTitle = "added";
+        item.m_strLink = Link(0, 9);
+        doc.AddItem(item);
+        ASSERT_EQ(doc.Save(), "");
+      }
+    }
+    tool.join();
+    ASSERT_EQ(run.code, 0) << run.err;
+    CRssDoc doc;
+    ASSERT_EQ(doc.ReadDataFile(DataFilePath(Url(0))), "");
+    EXPECT_EQ(doc.GetItemCount(), 4);  // the one added while the tool waited kept
+    EXPECT_EQ(doc.GetUnreadCount(), 0);
+  }
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "store/http_validators.h"
 #include "support/data_file_bytes.h"
 #include "support/http_test_server.h"
+#include "support/lock_waiters.h"
 
 namespace {
 
@@ -347,6 +348,105 @@ TEST_F(PoliteUpdateTest, ParallelFetchingSendsEachChannelTheMessagesOfOneAtATime
   EXPECT_NE(serial[36].find("\"忙又\"暂停"), std::string::npos);
 }
 
+// What a channel's data file holds, item by item (title, link, read flag), or "(none)".
+std::string StoredItems(const std::string& url) {
+  const std::string path = DataFilePath(url);
+  if (!FileExists(path)) return "(none)";
+  CRssDoc doc;
+  if (!doc.ReadDataFile(path).empty()) return "(unreadable)";
+  std::string out = doc.m_strUrl + ":";
+  for (const RssItem& item : doc.m_items)
+    out += " " + item.m_strTitle + "|" + item.m_strLink + "|" + std::to_string(item.m_bRead);
+  return out;
+}
+
+// The steps of channels with different data files run at once, yet every file ends as the
+// one-at-a-time run leaves it and every channel hears what it heard then; a channel whose file
+// cannot be written fails alone.
+TEST_F(PoliteUpdateTest, StepsAtOnceLeaveEveryFileAsOneAtATime) {
+  constexpr int kChannels = 16;
+  const std::string other = "http://localhost:" + std::to_string(server_.Port());
+  std::vector<std::string> urls;
+  for (int i = 0; i < kChannels; ++i) {
+    const std::string path = "/c" + std::to_string(i) + ".xml";
+    std::vector<std::string> links;
+    for (int n = 0; n <= i % 5; ++n)
+      links.push_back("http://c" + std::to_string(i) + "/" + std::to_string(n));
+    server_.Serve(path, Feed(links));
+    urls.push_back(i % 2 ? other + path : server_.Url(path));
+  }
+  const int readOnly = 5;
+  auto runIn = [&](size_t ahead, std::vector<std::string>& files) {
+    StateFolder state;
+    backoff_ = std::make_shared<FetchBackoff>([this] { return now_; });
+    ChannelEntries entries;
+    for (int i = 0; i < kChannels; ++i) {
+      if (i % 3 == 0) Store(urls[i], {"http://c" + std::to_string(i) + "/0", "http://old/1"});
+      entries.push_back(Channel("频道" + std::to_string(i), urls[i]));
+    }
+    entries.push_back(Channel("同址", urls[3]));  // a second channel of one data file
+    Store(urls[readOnly], {"http://old/2"});
+    chmod(DataFilePath(urls[readOnly]).c_str(), 0444);  // its save fails
+    const Lines lines = Run(entries, ahead);
+    files.clear();
+    for (const std::string& url : urls)
+      files.push_back(StoredItems(url));
+    return lines;
+  };
+  std::vector<std::string> serialFiles;
+  std::vector<std::string> parallelFiles;
+  const Lines serial = runIn(1, serialFiles);
+  const Lines parallel = runIn(8, parallelFiles);
+  ASSERT_EQ(ByChannel(serial).size(), static_cast<size_t>(kChannels + 1));
+  EXPECT_EQ(ByChannel(parallel), ByChannel(serial));
+  EXPECT_EQ(parallelFiles, serialFiles);
+  const Lines failed = ByChannel(serial)[std::to_string(readOnly)];
+  ASSERT_EQ(failed.size(), 3u);
+  EXPECT_EQ(failed[1], "1132 更新频道\"频道5\"失败！保存文件失败！");
+  EXPECT_EQ(serialFiles[readOnly], urls[readOnly] + ": http://old/2|http://old/2|0");
+}
+
+// While the tool (here a child process) holds one channel's data file, the other channels' steps
+// go on and write their files; the frame hears that the channel taken first is at work, and the
+// rest waits for it: the messages go out in the order the channels were taken, each channel's
+// together.
+TEST_F(PoliteUpdateTest, AHeldDataFileHoldsBackOnlyItsOwnStep) {
+  StateFolder state;
+  const std::string held = server_.Url("/held.xml");
+  const std::string free = server_.Url("/free.xml");
+  Store(held, {});
+  Store(free, {});
+  const std::string heldBefore = ReadFileBytes(DataFilePath(held));
+  server_.Serve("/held.xml", Feed({"http://h/1"}));
+  // The second answer comes once the first channel's step waits for its file.
+  server_.Serve("/free.xml", [&] {
+    DoneBeforeAnyoneWaitsForLockOf(GetDataDir() + "/.lock", [] { return false; });
+    return Feed({"http://f/1"});
+  });
+  auto holder = std::make_unique<HoldingProcess>(
+      [&] { return std::make_unique<DataFileLock>(DataFilePath(held)); });
+  ASSERT_TRUE(holder->Holds());
+  RecordingFrame frame;
+  auto job = std::make_unique<UpdateJob>();
+  job->pFrame = &frame;
+  job->pEntries = std::make_unique<ChannelEntries>(
+      ChannelEntries{Channel("占用", held), Channel("空闲", free)});
+  std::thread worker(UpdateThreadProc, std::move(job));
+  const bool freeWritten =
+      Eventually([&] { return StoredItems(free) == free + ": http://f/1|http://f/1|0"; });
+  const Lines meanwhile = frame.Lines();
+  // Its bytes, unlocked: this process's own lock of it is the waiting step's.
+  const std::string heldMeanwhile = ReadFileBytes(DataFilePath(held));
+  holder->LetGo();
+  worker.join();
+  EXPECT_TRUE(freeWritten) << "the free channel's step waited for the held file";
+  EXPECT_EQ(meanwhile, Lines{"1125 0 0"});  // the first channel is at work, the second waits
+  EXPECT_EQ(heldMeanwhile, heldBefore);
+  EXPECT_EQ(frame.Lines(),
+            (Lines{"1125 0 0", "1128 0 1", "1126 " + held + " 1 1", "1127 0", "1125 0 1",
+                   "1125 1 0", "1128 1 1", "1126 " + free + " 1 1", "1127 1", "1125 1 1", "1129"}));
+}
+
 TEST_F(PoliteUpdateTest, AtMostSixAtOnceFromOneHostAndEightInAll) {
   HttpTestServer::Response slow = Feed({"http://s/1"});
   slow.delayMs = 100;
@@ -381,10 +481,12 @@ TEST_F(PoliteUpdateTest, AtMostSixAtOnceFromOneHostAndEightInAll) {
   EXPECT_LE(second.MostAtOnce(), 8);
 }
 
+// Asked to stop while the first channel is announced, the worker finishes and announces the
+// channels whose steps had begun (at most as many as run at once) and leaves the rest alone.
 TEST_F(PoliteUpdateTest, StoppingAbandonsThePrefetchedChannels) {
   StateFolder state;
   ChannelEntries entries;
-  for (int i = 0; i < 5; ++i) {
+  for (int i = 0; i < 20; ++i) {
     const std::string path = "/f" + std::to_string(i) + ".xml";
     server_.Serve(path, Feed({"http://x/" + std::to_string(i)}));
     entries.push_back(Channel("频道", server_.Url(path)));
@@ -407,14 +509,16 @@ TEST_F(PoliteUpdateTest, StoppingAbandonsThePrefetchedChannels) {
   job->pEntries = std::make_unique<ChannelEntries>(entries);
   job->stopRequested = stop;
   UpdateThreadProc(std::move(job));
-  // The channel whose fetch ended first alone, whichever it was.
+  // Each channel announced whole, and a data file for those alone.
   const Lines lines = frame.inner.Lines();
   const std::map<std::string, Lines> channels = ByChannel(lines);
-  ASSERT_EQ(channels.size(), 1u) << ::testing::PrintToString(lines);
-  EXPECT_EQ(channels.begin()->second.size(), 4u);
-  const size_t done = std::stoul(channels.begin()->first);
+  ASSERT_GE(channels.size(), 1u) << ::testing::PrintToString(lines);
+  EXPECT_LE(channels.size(), ChannelPrefetcher::kAhead);
+  for (const auto& [j, messages] : channels)
+    EXPECT_EQ(messages.size(), 4u) << j;
   for (size_t i = 0; i < entries.size(); ++i) {
-    EXPECT_EQ(FileExists(DataFilePath(entries[i].strLink)), i == done) << i;
+    EXPECT_EQ(FileExists(DataFilePath(entries[i].strLink)), channels.count(std::to_string(i)) > 0)
+        << i;
   }
 }
 
