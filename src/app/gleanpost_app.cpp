@@ -74,6 +74,9 @@ bool CGleanpostApp::InitInstance() {
     RemoveStaleTempFiles(GetDataDir());
   }
 
+  // Before the frame: its start-up update may already write files while the window is being
+  // made, and a SIGTERM then must still save and end cleanly rather than kill.
+  InstallSignalHandlers();
   m_profile = std::make_unique<QtProfile>();
   m_folderProfile = std::make_unique<StateFolderProfile>(*m_profile, stateDir);
   m_pMainFrame = std::make_unique<CMainFrame>(m_settings, *m_folderProfile, m_messages);
@@ -94,7 +97,9 @@ bool CGleanpostApp::InitInstance() {
   // The end of the desktop session closes the reader as its close box does.
   connect(this, &QGuiApplication::commitDataRequest, m_pMainFrame.get(),
           [this](QSessionManager&) { m_pMainFrame->SaveAndClose(); });
-  InstallSignalHandlers();
+  m_frameUp = true;
+  if (m_closeAsked)
+    QMetaObject::invokeMethod(m_pMainFrame.get(), &CMainFrame::SaveAndClose, Qt::QueuedConnection);
   return true;
 }
 
@@ -138,5 +143,8 @@ void CGleanpostApp::OnSignal() {
   char bytes[16];
   while (read(g_signalPipe[0], bytes, sizeof bytes) > 0) {
   }
-  if (m_pMainFrame) m_pMainFrame->SaveAndClose();
+  if (m_frameUp)
+    m_pMainFrame->SaveAndClose();
+  else
+    m_closeAsked = true;
 }

@@ -46,5 +46,8 @@ class CGleanpostApp : public QApplication {
   QtMessageBox m_messages;
   std::unique_ptr<CMainFrame> m_pMainFrame;
   QSocketNotifier* m_signalNotifier = nullptr;
+  // A signal that came while the frame was being made; it is honoured once the frame is up.
+  bool m_closeAsked = false;
+  bool m_frameUp = false;
   int m_exitCode = 0;
 };
