@@ -85,6 +85,23 @@ void RecordLock(int fd, uint64_t byte, short type) {
   }
 }
 
+// Opens the folder's ".lock" and takes its flock (`operation`) with the table's mutex let go
+// meanwhile, as the flock may wait for another process; threads of the folder wait on
+// `opening` until the description is there.
+void OpenFolderLock(Table& table, std::unique_lock<std::mutex>& lock, Folder& folder,
+                    const std::string& dataFilePath, DataFileLock::Purpose purpose, int operation) {
+  folder.opening = true;
+  lock.unlock();
+  bool writable = false;
+  const int fd = OpenLockFile(dataFilePath, purpose, writable);
+  if (fd >= 0) Flock(fd, operation);
+  lock.lock();
+  folder.fd = fd;
+  folder.writable = writable;
+  folder.opening = false;
+  table.changed.notify_all();
+}
+
 // One outermost lock of the folder ends: the last closes ".lock", which lets go of its flock.
 void LetGo(Table& table, const std::string& dir, Folder& folder) {
   if (--folder.users == 0) {
@@ -124,18 +141,8 @@ DataFileLock::DataFileLock(const std::string& dataFilePath, Purpose purpose)
   ++folder.users;
   kind_ = kFile;
   // A read alone makes no lock file; the first write that comes while it is held does.
-  if (folder.fd < 0 && (folder.users == 1 || purpose == kWrite)) {
-    folder.opening = true;
-    lock.unlock();
-    bool writable = false;
-    const int fd = OpenLockFile(dataFilePath, purpose, writable);
-    if (fd >= 0) Flock(fd, LOCK_SH);
-    lock.lock();
-    folder.fd = fd;
-    folder.writable = writable;
-    folder.opening = false;
-    table.changed.notify_all();
-  }
+  if (folder.fd < 0 && (folder.users == 1 || purpose == kWrite))
+    OpenFolderLock(table, lock, folder, dataFilePath, purpose, LOCK_SH);
   const int fd = folder.fd;
   const bool writable = folder.writable;
   lock.unlock();
@@ -164,16 +171,7 @@ DataFileLock::DataFileLock(const std::string& dataFilePath, WholeFolder)
   folder.folderDepth = 1;
   ++folder.users;
   kind_ = kFolder;
-  folder.opening = true;
-  lock.unlock();
-  bool writable = false;
-  const int fd = OpenLockFile(dataFilePath, kWrite, writable);
-  if (fd >= 0) Flock(fd, LOCK_EX);
-  lock.lock();
-  folder.fd = fd;
-  folder.writable = writable;
-  folder.opening = false;
-  table.changed.notify_all();
+  OpenFolderLock(table, lock, folder, dataFilePath, kWrite, LOCK_EX);
 }
 
 DataFileLock::~DataFileLock() {
