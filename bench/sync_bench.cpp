@@ -115,8 +115,8 @@ bool SetUp(const std::vector<std::filesystem::path>& feeds, const std::string& f
       int id = 0;
       std::string refusal;
       std::string error = service->Subscribe(
-          Env("GP_TTRSS_FEEDS_URL") + account.user + "/" + feed.filename().string(), 0, id,
-          refusal);
+          Env("GP_TTRSS_FEEDS_URL") + account.user + "/" + feed.filename().string(), 0, FeedLogin(),
+          id, refusal);
       if (error.empty()) error = refusal;
       if (!error.empty()) std::fprintf(stderr, "subscribe: %s\n", AnsiToUtf8(error).c_str());
     }

@@ -8,6 +8,7 @@
 #include "platform/code_page.h"
 #include "secrets/file_secret_store.h"
 #include "secrets/open_secret_store.h"
+#include "store/feed_address.h"
 
 namespace {
 
@@ -20,7 +21,23 @@ void EnsureCoreApplication() {
   (void)app;
 }
 
+class StorePasswords : public FeedPasswordSource {
+ public:
+  std::string Password(const std::string& address, const std::string& user, std::string& password,
+                       bool& found) override {
+    if (!store_) store_ = OpenCliSecretStore();
+    return store_->Read(FeedPasswordKey(address, user), password, found);
+  }
+
+ private:
+  std::unique_ptr<SecretStore> store_;
+};
+
 }  // namespace
+
+std::shared_ptr<FeedPasswordSource> StoredFeedPasswords() {
+  return std::make_shared<StorePasswords>();
+}
 
 std::unique_ptr<SecretStore> OpenCliSecretStore() {
   EnsureCoreApplication();

@@ -7,9 +7,14 @@
 #include <memory>
 #include <string>
 
+#include "fetch/feed_passwords.h"
 #include "secrets/secret_store.h"
 
 std::unique_ptr<SecretStore> OpenCliSecretStore();
+
+// The passwords of channels behind HTTP authentication, each read from the store when asked.
+// Only for a command that asks on its main thread, where the store answers.
+std::shared_ptr<FeedPasswordSource> StoredFeedPasswords();
 
 // After a password went to `store`: on a machine without a secret service (the file of the
 // state folder), the user is told where it went, once per profile.

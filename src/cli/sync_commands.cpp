@@ -216,6 +216,7 @@ int CmdSync(CliArgs& args) {
   options.defaults.nTTU = settings.m_nTTU;
   options.defaults.nMaxNewsNum = settings.m_nMaxSave;
   options.now = std::time(nullptr);
+  options.passwords = StoredFeedPasswords();
 
   ChannelTree tree;
   if (!ReadTreeForCommand(tree)) return 1;

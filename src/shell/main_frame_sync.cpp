@@ -167,6 +167,7 @@ std::unique_ptr<UpdatePrelude> CMainFrame::MakeSyncStep() {
   options.rootName = SyncGroupName(account);
   options.defaults.nTTU = m_settings.m_nTTU;
   options.defaults.nMaxNewsNum = m_settings.m_nMaxSave;
+  options.passwords = m_passwords;
   return std::make_unique<SyncUpdateStep>(connection, m_pTreeView->SnapshotTree(), options, *this);
 }
 

@@ -70,6 +70,20 @@ class SyncRun {
     return service_.Login();
   }
 
+  // The login the channel of `url` keeps for its feed, if any. A password the store cannot give
+  // fails the sync (the subscription waits in the journal): without it the server could
+  // never fetch the feed.
+  std::string LoginOf(const std::string& url, FeedLogin& login) const {
+    for (const ChannelEntry& entry : tree_.entries) {
+      if (entry.bDeleted != 0 || entry.strLink != url || entry.strUser.empty()) continue;
+      login.user = AnsiToUtf8(entry.strUser);
+      if (!options_.passwords) return std::string();
+      bool found = false;
+      return options_.passwords->Password(url, entry.strUser, login.password, found);
+    }
+    return std::string();
+  }
+
   // 1. The changes made here, in the order they were made.
   std::string Push() {
     std::vector<JournalEntry> entries;
@@ -123,9 +137,12 @@ class SyncRun {
       sent();
       sentThrough = e.seq;
       if (e.kind == JournalEntry::kSubscribe) {
+        FeedLogin login;
+        error = LoginOf(e.url, login);
+        if (!error.empty()) return error;
         int feedId = 0;
         std::string refusal;
-        error = service_.Subscribe(AnsiToUtf8(e.url), e.categoryId, feedId, refusal);
+        error = service_.Subscribe(AnsiToUtf8(e.url), e.categoryId, login, feedId, refusal);
         if (!error.empty()) return error;
         if (refusal.empty()) {
           subscribedHere_[feedId] = e.url;

@@ -17,9 +17,11 @@
 // the tree come back as steps (tree_mapping.h) for the caller to apply.
 
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "fetch/feed_passwords.h"
 #include "store/channel_tree.h"
 #include "sync/sync_service.h"
 #include "sync/tree_mapping.h"
@@ -30,6 +32,9 @@ struct SyncOptions {
   std::string rootName;   // the account's group (code page)
   ChannelDefaults defaults;
   std::time_t now = 0;
+  // Where the password of a channel behind HTTP authentication comes from when it is
+  // subscribed on the server (the server's fetcher needs it); none: subscribed without one.
+  std::shared_ptr<FeedPasswordSource> passwords;
 };
 
 // A channel whose data file the sync changed.

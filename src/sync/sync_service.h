@@ -48,6 +48,12 @@ struct RemoteArticleRef {
   int feedId = 0;
 };
 
+// The user name and password (UTF-8) of a feed behind HTTP authentication.
+struct FeedLogin {
+  std::string user;
+  std::string password;
+};
+
 struct ServerInfo {
   std::string version;
   int apiLevel = 0;
@@ -78,10 +84,11 @@ class SyncService {
   // Every article of the feed read.
   virtual std::string MarkFeedRead(int feedId) = 0;
   // Subscribes the server to `url` in `categoryId` (0: none); `feedId` is the feed's id there.
-  // A server that answered but would not subscribe (no feed at that address, say) sets
-  // `refusal` to why, and the call succeeds.
-  virtual std::string Subscribe(const std::string& url, int categoryId, int& feedId,
-                                std::string& refusal) = 0;
+  // A feed behind HTTP authentication goes with its `login` (empty: none), which the server's
+  // own fetcher needs. A server that answered but would not subscribe (no feed at that
+  // address, say) sets `refusal` to why, and the call succeeds.
+  virtual std::string Subscribe(const std::string& url, int categoryId, const FeedLogin& login,
+                                int& feedId, std::string& refusal) = 0;
   // Success also when the server has no such feed any more.
   virtual std::string Unsubscribe(int feedId) = 0;
 

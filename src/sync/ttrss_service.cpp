@@ -202,13 +202,17 @@ std::string TtRssService::MarkFeedRead(int feedId) {
               content);
 }
 
-std::string TtRssService::Subscribe(const std::string& url, int categoryId, int& feedId,
-                                    std::string& refusal) {
+std::string TtRssService::Subscribe(const std::string& url, int categoryId, const FeedLogin& login,
+                                    int& feedId, std::string& refusal) {
   feedId = 0;
   refusal.clear();
   json content;
-  std::string error =
-      Call({{"op", "subscribeToFeed"}, {"feed_url", url}, {"category_id", categoryId}}, content);
+  json request = {{"op", "subscribeToFeed"}, {"feed_url", url}, {"category_id", categoryId}};
+  if (!login.user.empty()) {
+    request["login"] = login.user;
+    request["password"] = login.password;
+  }
+  std::string error = Call(std::move(request), content);
   if (error.empty()) error = ReadSubscribed(content, feedId, refusal);
   return error;
 }

@@ -35,7 +35,7 @@ class TtRssService : public SyncService {
   std::string HasArticlesAfter(int feedId, long long articleId, bool& has) override;
   std::string SetRead(const std::vector<long long>& articleIds, bool read) override;
   std::string MarkFeedRead(int feedId) override;
-  std::string Subscribe(const std::string& url, int categoryId, int& feedId,
+  std::string Subscribe(const std::string& url, int categoryId, const FeedLogin& login, int& feedId,
                         std::string& refusal) override;
   std::string Unsubscribe(int feedId) override;
   int RequestCount() const override { return requests_; }

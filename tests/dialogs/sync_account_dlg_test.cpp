@@ -39,7 +39,9 @@ class StandInService : public SyncService {
   std::string HasArticlesAfter(int, long long, bool&) override { return ""; }
   std::string SetRead(const std::vector<long long>&, bool) override { return ""; }
   std::string MarkFeedRead(int) override { return ""; }
-  std::string Subscribe(const std::string&, int, int&, std::string&) override { return ""; }
+  std::string Subscribe(const std::string&, int, const FeedLogin&, int&, std::string&) override {
+    return "";
+  }
   std::string Unsubscribe(int) override { return ""; }
   int RequestCount() const override { return 0; }
 

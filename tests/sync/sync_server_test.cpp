@@ -469,6 +469,49 @@ TEST_F(SyncServerTest, ChannelAddedIntoTheAccountsGroupIsSubscribedThere) {
       "0");
 }
 
+// A channel behind HTTP authentication added into the account's group goes to the server with
+// its login: tt-rss's own fetcher can read the feed, and its articles come back as items.
+TEST_F(SyncServerTest, ChannelBehindALoginIsSubscribedThereWithIt) {
+  Phone(user_).Subscribe(ttrss::PutFeed(
+      "open.xml", ttrss::RssFeed("公开", {{"一", "http://198.51.100.2/open/1", "", "", ""}})));
+  ttrss::Update(user_);
+  SetAccount();
+  Sync();
+  const std::string feed =
+      ttrss::RssFeed("私人", {{"甲", "http://198.51.100.2/private/1", "", "", ""},
+                              {"乙", "http://198.51.100.2/private/2", "", "", ""}});
+  // Served only to the right login, as a protected feed is.
+  const std::string url = ttrss::PutFeed(
+      "private.php",
+      "<?php\nif (($_SERVER['PHP_AUTH_USER'] ?? '') !== '读者' ||\n"
+      "    ($_SERVER['PHP_AUTH_PW'] ?? '') !== 'p@ss 词') {\n"
+      "  header('WWW-Authenticate: Basic realm=\"feeds\"');\n  http_response_code(401);\n"
+      "  exit;\n}\nheader('Content-Type: application/rss+xml; charset=utf-8');\necho '" +
+          feed + "';\n");
+  const CliRun refused = Cli({"add", url, "--group", "同步：198.51.100.1"});
+  ASSERT_NE(refused.code, 0) << "the feed must ask for a login";
+  const CliRun added =
+      Cli({"add", url, "--user", "读者", "--group", "同步：198.51.100.1"}, "p@ss 词\n");
+  ASSERT_EQ(added.code, 0) << added.err;
+
+  const CliRun run = Sync();
+  EXPECT_NE(run.out.find("已在服务器上订阅"), std::string::npos) << run.out << run.err;
+  const std::string login = ttrss::Sql(
+      "select f.auth_login from ttrss_feeds f join ttrss_users u on u.id = f.owner_uid where "
+      "u.login = '" +
+      user_.login + "' and f.feed_url = '" + url + "'");
+  EXPECT_EQ(login, "读者");
+  ttrss::Update(user_);
+  Sync();
+  const CRssDoc doc = Stored(url);
+  EXPECT_EQ(doc.GetItemCount(), 2);
+  EXPECT_EQ(ttrss::Sql("select count(*) from ttrss_entries e join ttrss_user_entries ue on "
+                       "ue.ref_id = e.id join ttrss_feeds f on f.id = ue.feed_id where "
+                       "f.feed_url = '" +
+                       url + "'"),
+            "2");
+}
+
 // The account removed: its channels are local ones, whose next update from their own
 // addresses finds the items it has (by their links) instead of taking each one again; one the
 // server had lost is no longer marked gone.

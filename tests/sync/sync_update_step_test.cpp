@@ -42,7 +42,9 @@ class StandInService : public SyncService {
   }
   std::string SetRead(const std::vector<long long>&, bool) override { return Fail(); }
   std::string MarkFeedRead(int) override { return Fail(); }
-  std::string Subscribe(const std::string&, int, int&, std::string&) override { return Fail(); }
+  std::string Subscribe(const std::string&, int, const FeedLogin&, int&, std::string&) override {
+    return Fail();
+  }
   std::string Unsubscribe(int) override { return Fail(); }
   int RequestCount() const override { return requests_; }
 
