@@ -21,6 +21,9 @@
 #include <gtest/gtest.h>
 
 #include "chrome/message_box.h"
+#include "dialogs/new_ch_page1.h"
+#include "dialogs/new_ch_page2.h"
+#include "dialogs/new_ch_sheet.h"
 #include "platform/atomic_file.h"
 #include "platform/code_page.h"
 #include "platform/command_ids.h"
@@ -310,6 +313,38 @@ TEST_F(SyncFrameTest, TheTreeChangesHereAndThereMeet) {
   for (const ChannelEntry& e : saved.entries)
     channels += e.bDeleted == 0 ? 1 : 0;
   EXPECT_EQ(channels, 3);  // kept, lost, added: the one deleted here did not come back
+}
+
+// A channel behind HTTP authentication added with the wizard into the account's group is
+// subscribed there with its login, whose password the secret store keeps: tt-rss's fetcher
+// reads the feed, and its articles come with the next 全部更新.
+TEST_F(SyncFrameTest, AChannelBehindALoginGoesToTheServerWithIt) {
+  Phone(user_).Subscribe(ttrss::PutFeed("open.xml", ttrss::RssFeed("公开", Items("open", 1))));
+  ttrss::Update(user_);
+  Create();
+  SetAccount(user_.password);
+  const std::string url = ttrss::PutProtectedFeed(
+      "locked", ttrss::RssFeed("加锁", Items("locked", 3)), "读者", "门 key");
+
+  CNewChSheet sheet(frame_.get(), 0, messages_, settings_, Tree()->m_entries, {});
+  sheet.m_page1->m_strAddress = Cp(url);
+  sheet.m_page1->m_doc.m_strUrl = Cp(url);
+  sheet.m_page1->m_strUser = Cp("读者");
+  sheet.m_page1->m_strPassword = "门 key";
+  sheet.m_page2->m_strName = Cp("加锁");
+  sheet.m_page2->m_nMaxItems = 100;
+  sheet.m_page2->m_nInterval = 60;
+  sheet.m_page2->m_strGroup = Cp("同步：198.51.100.1");
+  ASSERT_EQ(frame_->StoreNewChannel(sheet), 1);
+  WaitIdle();  // the sync it starts subscribes there
+  ASSERT_FALSE(FeedIdThere(url).empty()) << Status().toStdString();
+  EXPECT_EQ(ttrss::Sql("select auth_login from ttrss_feeds where id = " + FeedIdThere(url)),
+            "读者");
+
+  ttrss::Update(user_);
+  UpdateAll();
+  ShowChannel(url);
+  EXPECT_EQ(List()->RowCount(), 3);
 }
 
 // A server that fails is told once in the status bar, and every file of the state folder and

@@ -480,14 +480,7 @@ TEST_F(SyncServerTest, ChannelBehindALoginIsSubscribedThereWithIt) {
   const std::string feed =
       ttrss::RssFeed("私人", {{"甲", "http://198.51.100.2/private/1", "", "", ""},
                               {"乙", "http://198.51.100.2/private/2", "", "", ""}});
-  // Served only to the right login, as a protected feed is.
-  const std::string url = ttrss::PutFeed(
-      "private.php",
-      "<?php\nif (($_SERVER['PHP_AUTH_USER'] ?? '') !== '读者' ||\n"
-      "    ($_SERVER['PHP_AUTH_PW'] ?? '') !== 'p@ss 词') {\n"
-      "  header('WWW-Authenticate: Basic realm=\"feeds\"');\n  http_response_code(401);\n"
-      "  exit;\n}\nheader('Content-Type: application/rss+xml; charset=utf-8');\necho '" +
-          feed + "';\n");
+  const std::string url = ttrss::PutProtectedFeed("private", feed, "读者", "p@ss 词");
   const CliRun refused = Cli({"add", url, "--group", "同步：198.51.100.1"});
   ASSERT_NE(refused.code, 0) << "the feed must ask for a login";
   const CliRun added =

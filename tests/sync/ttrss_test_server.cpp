@@ -90,6 +90,17 @@ std::string PutFeed(const std::string& name, const std::string& xml) {
   return Env("GP_TTRSS_FEEDS_URL") + FeedFolder() + "/" + name;
 }
 
+std::string PutProtectedFeed(const std::string& name, const std::string& xml,
+                             const std::string& user, const std::string& password) {
+  return PutFeed(name + ".php",
+                 "<?php\nif (($_SERVER['PHP_AUTH_USER'] ?? '') !== '" + user +
+                     "' ||\n    ($_SERVER['PHP_AUTH_PW'] ?? '') !== '" + password +
+                     "') {\n  header('WWW-Authenticate: Basic realm=\"feeds\"');\n"
+                     "  http_response_code(401);\n  exit;\n}\n"
+                     "header('Content-Type: application/rss+xml; charset=utf-8');\necho '" +
+                     xml + "';\n");
+}
+
 std::string RssFeed(const std::string& title, const std::vector<FeedItem>& items) {
   std::string xml =
       "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rss version=\"2.0\"><channel><title>" +

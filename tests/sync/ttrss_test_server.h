@@ -37,6 +37,10 @@ TtRssUser AddUser(bool apiAccess = true);
 // Serves `xml` as http://198.51.100.2/<test's own folder>/<name>; returns its address.
 std::string PutFeed(const std::string& name, const std::string& xml);
 std::string RssFeed(const std::string& title, const std::vector<FeedItem>& items);
+// Serves `xml` as <name>.php, only to HTTP basic authentication with `user` and `password`
+// (UTF-8; no single quotes in any of them).
+std::string PutProtectedFeed(const std::string& name, const std::string& xml,
+                             const std::string& user, const std::string& password);
 // tt-rss's own fetcher on the feeds of `user`: update.php --update-feed for each (the whole
 // server's update.php --feeds would fetch every test's feeds each time).
 void Update(const TtRssUser& user);
