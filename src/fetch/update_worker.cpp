@@ -291,9 +291,8 @@ std::string StepFailureText(const ChannelEntry& entry, const std::string& error)
   return Format(LoadFailedPattern().c_str(), entry.strName.c_str(), error.c_str());
 }
 
-std::string MergeIntoDataFile(const std::string& url, int maxItems, const CRssDoc& fresh,
-                              CRssDoc& stored, RssItemArray& newItems,
-                              const MergeOptions& options) {
+std::string MergeIntoDataFile(const std::string& url, int maxItems, CRssDoc& fresh, CRssDoc& stored,
+                              RssItemArray& newItems, const MergeOptions& options) {
   const std::string path = DataFilePath(url);
   // No data file yet: the channel starts from the feed itself, as a load would read it. Within
   // an update that is the feed just fetched (the server is not asked twice); no download is
@@ -310,6 +309,7 @@ std::string MergeIntoDataFile(const std::string& url, int maxItems, const CRssDo
   DataFileLock lock(path);
   std::string error;
   bool unreadable = false;
+  bool tookFresh = false;
   if (FileExists(path)) {
     // Read under the lock, also when the file appeared meanwhile: it is the newer truth.
     stored.m_strUrl = url;
@@ -317,7 +317,11 @@ std::string MergeIntoDataFile(const std::string& url, int maxItems, const CRssDo
     error = stored.ReadDataFile(path);
     unreadable = !error.empty();
   } else if (fromFresh) {
-    stored = fresh;
+    // A document merged into a copy of itself stays as it is and has no new item, so the feed's
+    // document is taken whole instead of copied.
+    stored = std::move(fresh);
+    fresh.Clear();
+    tookFresh = true;
   } else if (loaded) {
     stored = std::move(fetched);
     error = fetchedError;
@@ -330,7 +334,7 @@ std::string MergeIntoDataFile(const std::string& url, int maxItems, const CRssDo
   if (!error.empty()) stored.Clear();
   // What could not be read is kept as it was before anything is written over it.
   if (unreadable && KeepCopyBeside(path, "damaged").empty()) return store_texts::ReadFileFailed();
-  stored.Merge(fresh, newItems);
+  if (!tookFresh) stored.Merge(fresh, newItems);
   const std::string saveError = stored.Save();
   // The validators describe the file only once it is saved; a failed save drops them, so that
   // the next update fetches the feed whole.
