@@ -250,14 +250,15 @@ void RunSteps(StepContext& context) {
   context.sequencer.ProducerEnded();
 }
 
-// Steps at once: up to four, within the channels fetched at once and the machine's cores. A
-// step is short beside a parse; measured on 2,000 feeds, four keep up with the eight fetches
-// where eight only add to the allocator's contention (and to what is held).
+// Steps at once: up to four, within the channels fetched at once, the machine's cores and the
+// job's own bound. A step is short beside a parse; measured on 2,000 feeds, four keep up with
+// the eight fetches where eight only add to the allocator's contention (and to what is held).
 constexpr size_t kMostSteps = 4;
 
-size_t StepThreads(size_t fetchAhead, size_t channels) {
+size_t StepThreads(size_t fetchAhead, size_t channels, size_t mostSteps) {
   const size_t cores = std::max<size_t>(std::thread::hardware_concurrency(), 1);
-  return std::max<size_t>(std::min({fetchAhead, cores, channels, kMostSteps}), 1);
+  const size_t most = mostSteps == 0 ? kMostSteps : std::min(mostSteps, kMostSteps);
+  return std::max<size_t>(std::min({fetchAhead, cores, channels, most}), 1);
 }
 
 }  // namespace
@@ -368,8 +369,9 @@ void UpdateThreadProc(std::unique_ptr<UpdateJob> job) {
                               job->passwords.get()});
   }
   {
-    ChannelPrefetcher prefetcher(std::move(tasks), *backoff, job->fetchAhead, job->stopRequested);
-    const size_t stepThreads = StepThreads(job->fetchAhead, marked.size());
+    ChannelPrefetcher prefetcher(std::move(tasks), *backoff, job->fetchAhead, job->stopRequested,
+                                 job->aheadBytes);
+    const size_t stepThreads = StepThreads(job->fetchAhead, marked.size(), job->mostSteps);
     StepSequencer sequencer(stepThreads, stepThreads);
     StepContext context{*job, marked, prefetcher, sequencer};
     std::vector<std::thread> steps;
@@ -391,6 +393,7 @@ void UpdateThreadProc(std::unique_ptr<UpdateJob> job) {
       }
       const size_t task = result.task;
       result = StepResult();  // what it held goes before another channel is fetched
+      if (job->trimEachChannel) malloc_trim(0);
       prefetcher.Release(task);
       sequencer.Sent(order);
     }
