@@ -14,7 +14,8 @@
 // largest and the 99th-percentile lateness, the ticks later than 50 ms, the update's wall time,
 // the items stored, and the process's peak resident memory (VmHWM, reset before each phase
 // through /proc/self/clear_refs) beside the reader's budget of 150 MB, and the resident size
-// once the update has ended. The allocator is set up as the reader's main sets it. The platform is
+// once the update has ended. The allocator is set up as the reader's main sets it (last, over
+// the window benchmarks' own settings). The platform is
 // offscreen unless QT_QPA_PLATFORM says otherwise (e.g. xcb under xvfb-run).
 //
 // The feeds are served by a loopback server in a process of its own, forked before Qt starts
@@ -212,7 +213,6 @@ bool WaitForPage(CHtmlViewEx* view, const std::function<void()>& show) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  UseUpdateAllocatorSettings();
   if (argc < 2) {
     std::fprintf(stderr, "usage: ui_update_bench CORPUS_DIR [--latency-ms N] [--groups N]\n");
     return 2;
@@ -250,6 +250,8 @@ int main(int argc, char** argv) {
     unsetenv(name);
   setenv("no_proxy", "*", 1);
   bench::PrepareWindowEnvironment();
+  // After the window benchmarks' own allocator settings, so that the reader's hold.
+  UseUpdateAllocatorSettings();
 
   const std::string home = std::filesystem::temp_directory_path().string() +
                            "/gp-ui-update-bench-" + std::to_string(getpid()) + "/";

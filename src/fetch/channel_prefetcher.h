@@ -61,8 +61,8 @@ struct ChannelFetch {
   std::string parseError;
   // What the data file held when the 304 came.
   CRssDoc stored;
-  // The channel had no data file when it was fetched: its step starts from a copy of `fresh`,
-  // as if the feed had been read a second time, without asking the server again.
+  // The channel had no data file when it was fetched: its step starts from `fresh`, as if the
+  // feed had been read a second time, without asking the server again.
   bool startsFromFresh = false;
   std::string passwordError;
   // The address the feed moved to for good (the last redirect was a 301 or a 308), without

@@ -38,9 +38,23 @@ void MarkDueChannels(ChannelEntries& entries, int tick) {
   }
 }
 
+namespace {
+
+// The window holds its web engine besides an update, so its updates hold less at once than the
+// tool's: a smaller budget of bodies ahead, two steps at once, and each channel's leftovers
+// given back at once. Measured by ui_update_bench on 200 feeds, each of the three takes 1-3 MB
+// off the window's peak; four steps instead of two gained the window no time.
+constexpr size_t kWindowAheadBytes = 2u * 1024 * 1024;
+constexpr size_t kWindowSteps = 2;
+
+}  // namespace
+
 std::unique_ptr<UpdateJob> UpdateController::MakeJob(const ChannelEntries& entries) {
   auto job = std::make_unique<UpdateJob>();
   job->pFrame = &frame_;
+  job->aheadBytes = kWindowAheadBytes;
+  job->mostSteps = kWindowSteps;
+  job->trimEachChannel = true;
   job->pEntries = std::make_unique<ChannelEntries>(entries);
   job->backoff = backoff_;
   job->passwords = passwords_;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "fetch/channel_prefetcher.h"
 #include "fetch/feed_passwords.h"
 #include "fetch/fetch_backoff.h"
 #include "fetch/frame_messages.h"
@@ -33,6 +34,15 @@ struct UpdateJob {
   std::shared_ptr<FetchBackoff> backoff;
   // How many channels are fetched at once, at most 8; 1 fetches one channel at a time.
   size_t fetchAhead = 8;
+  // The bytes the bodies held ahead share (ChannelPrefetcher); a larger feed still updates.
+  size_t aheadBytes = ChannelPrefetcher::kAheadBytes;
+  // The most channels whose steps (merge and save) run at once; 0: as many as the fetches at
+  // once and the machine's cores allow, at most 4.
+  size_t mostSteps = 0;
+  // The memory freed by each channel goes back to the system before the next is sent, so that
+  // what one channel left behind never adds to a later channel's peak. Costs about a
+  // millisecond a channel.
+  bool trimEachChannel = false;
   // Runs first; may be null.
   std::unique_ptr<UpdatePrelude> prelude;
   // The passwords of channels behind one; null: none is sent.

@@ -250,14 +250,15 @@ void RunSteps(StepContext& context) {
   context.sequencer.ProducerEnded();
 }
 
-// Steps at once: up to four, within the channels fetched at once and the machine's cores. A
-// step is short beside a parse; measured on 2,000 feeds, four keep up with the eight fetches
-// where eight only add to the allocator's contention (and to what is held).
+// Steps at once: up to four, within the channels fetched at once, the machine's cores and the
+// job's own bound. A step is short beside a parse; measured on 2,000 feeds, four keep up with
+// the eight fetches where eight only add to the allocator's contention (and to what is held).
 constexpr size_t kMostSteps = 4;
 
-size_t StepThreads(size_t fetchAhead, size_t channels) {
+size_t StepThreads(size_t fetchAhead, size_t channels, size_t mostSteps) {
   const size_t cores = std::max<size_t>(std::thread::hardware_concurrency(), 1);
-  return std::max<size_t>(std::min({fetchAhead, cores, channels, kMostSteps}), 1);
+  const size_t most = mostSteps == 0 ? kMostSteps : std::min(mostSteps, kMostSteps);
+  return std::max<size_t>(std::min({fetchAhead, cores, channels, most}), 1);
 }
 
 }  // namespace
@@ -291,9 +292,8 @@ std::string StepFailureText(const ChannelEntry& entry, const std::string& error)
   return Format(LoadFailedPattern().c_str(), entry.strName.c_str(), error.c_str());
 }
 
-std::string MergeIntoDataFile(const std::string& url, int maxItems, const CRssDoc& fresh,
-                              CRssDoc& stored, RssItemArray& newItems,
-                              const MergeOptions& options) {
+std::string MergeIntoDataFile(const std::string& url, int maxItems, CRssDoc& fresh, CRssDoc& stored,
+                              RssItemArray& newItems, const MergeOptions& options) {
   const std::string path = DataFilePath(url);
   // No data file yet: the channel starts from the feed itself, as a load would read it. Within
   // an update that is the feed just fetched (the server is not asked twice); no download is
@@ -310,6 +310,7 @@ std::string MergeIntoDataFile(const std::string& url, int maxItems, const CRssDo
   DataFileLock lock(path);
   std::string error;
   bool unreadable = false;
+  bool tookFresh = false;
   if (FileExists(path)) {
     // Read under the lock, also when the file appeared meanwhile: it is the newer truth.
     stored.m_strUrl = url;
@@ -317,7 +318,11 @@ std::string MergeIntoDataFile(const std::string& url, int maxItems, const CRssDo
     error = stored.ReadDataFile(path);
     unreadable = !error.empty();
   } else if (fromFresh) {
-    stored = fresh;
+    // A document merged into a copy of itself stays as it is and has no new item, so the feed's
+    // document is taken whole instead of copied.
+    stored = std::move(fresh);
+    fresh.Clear();
+    tookFresh = true;
   } else if (loaded) {
     stored = std::move(fetched);
     error = fetchedError;
@@ -330,7 +335,7 @@ std::string MergeIntoDataFile(const std::string& url, int maxItems, const CRssDo
   if (!error.empty()) stored.Clear();
   // What could not be read is kept as it was before anything is written over it.
   if (unreadable && KeepCopyBeside(path, "damaged").empty()) return store_texts::ReadFileFailed();
-  stored.Merge(fresh, newItems);
+  if (!tookFresh) stored.Merge(fresh, newItems);
   const std::string saveError = stored.Save();
   // The validators describe the file only once it is saved; a failed save drops them, so that
   // the next update fetches the feed whole.
@@ -364,8 +369,9 @@ void UpdateThreadProc(std::unique_ptr<UpdateJob> job) {
                               job->passwords.get()});
   }
   {
-    ChannelPrefetcher prefetcher(std::move(tasks), *backoff, job->fetchAhead, job->stopRequested);
-    const size_t stepThreads = StepThreads(job->fetchAhead, marked.size());
+    ChannelPrefetcher prefetcher(std::move(tasks), *backoff, job->fetchAhead, job->stopRequested,
+                                 job->aheadBytes);
+    const size_t stepThreads = StepThreads(job->fetchAhead, marked.size(), job->mostSteps);
     StepSequencer sequencer(stepThreads, stepThreads);
     StepContext context{*job, marked, prefetcher, sequencer};
     std::vector<std::thread> steps;
@@ -387,6 +393,7 @@ void UpdateThreadProc(std::unique_ptr<UpdateJob> job) {
       }
       const size_t task = result.task;
       result = StepResult();  // what it held goes before another channel is fetched
+      if (job->trimEachChannel) malloc_trim(0);
       prefetcher.Release(task);
       sequencer.Sent(order);
     }

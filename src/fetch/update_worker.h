@@ -53,8 +53,8 @@ struct MergeOptions {
   // Those of the answer `fresh` came from: written in the same step once the save has
   // succeeded, removed when it failed.
   const HttpValidators* validators = nullptr;
-  // The fetch `fresh` came from: a channel that had no data file then starts from a copy of
-  // `fresh`. Without it, such a channel's feed is downloaded a second time here.
+  // The fetch `fresh` came from: a channel that had no data file then starts from `fresh`
+  // itself. Without it, such a channel's feed is downloaded a second time here.
   const ChannelFetch* fetch = nullptr;
 };
 
@@ -63,11 +63,11 @@ struct MergeOptions {
 // another thread or process falls in between. A data file that does not read whole is kept
 // beside itself as "<name>.damaged-YYYYMMDD-HHMMSS" before the merged document, built from
 // nothing, is written over it (and is left as it is when no copy could be made). The merged
-// document goes to `stored`, copies of the new items to `newItems`. Returns the error text,
-// empty when the merged document was saved.
-std::string MergeIntoDataFile(const std::string& url, int maxItems, const CRssDoc& fresh,
-                              CRssDoc& stored, RssItemArray& newItems,
-                              const MergeOptions& options = MergeOptions());
+// document goes to `stored`, copies of the new items to `newItems`. A channel that starts from
+// `fresh` (options.fetch says it had no data file, and none has appeared) takes its items, and
+// `fresh` is left empty. Returns the error text, empty when the merged document was saved.
+std::string MergeIntoDataFile(const std::string& url, int maxItems, CRssDoc& fresh, CRssDoc& stored,
+                              RssItemArray& newItems, const MergeOptions& options = MergeOptions());
 
 // The failure message of a channel whose fetch gave no feed to merge, or empty when it did
 // (a parsed feed or an unchanged one).

@@ -406,6 +406,68 @@ TEST_F(PoliteUpdateTest, StepsAtOnceLeaveEveryFileAsOneAtATime) {
   EXPECT_EQ(serialFiles[readOnly], urls[readOnly] + ": http://old/2|http://old/2|0");
 }
 
+// The window's lighter jobs (a small budget of bytes ahead, fewer steps at once, the memory
+// given back after each channel) change nothing the frame hears or the files hold, also for
+// feeds many times larger than the budget and for channels without a data file.
+TEST_F(PoliteUpdateTest, LighterJobsLeaveEveryFileAndMessageAsTheDefaultOnes) {
+  constexpr int kChannels = 12;
+  constexpr size_t kBudget = 1024;
+  std::vector<std::string> urls;
+  for (int i = 0; i < kChannels; ++i) {
+    const std::string path = "/c" + std::to_string(i) + ".xml";
+    std::vector<std::string> links;
+    const int count = i % 4 == 1 ? 120 : 1 + i % 3;  // every fourth feed is past 10 budgets
+    for (int n = 0; n < count; ++n)
+      links.push_back("http://c" + std::to_string(i) + "/" + std::to_string(n));
+    server_.Serve(path, Feed(links));
+    urls.push_back(server_.Url(path));
+  }
+  ASSERT_GT(FeedWithLinks(std::vector<std::string>(120, "http://c1/00")).size(), 10 * kBudget);
+  struct Case {
+    const char* name;
+    size_t aheadBytes;
+    size_t mostSteps;
+    bool trim;
+  };
+  auto runWith = [&](const Case& c, std::vector<std::string>& files) {
+    StateFolder state;
+    backoff_ = std::make_shared<FetchBackoff>([this] { return now_; });
+    ChannelEntries entries;
+    for (int i = 0; i < kChannels; ++i) {
+      if (i % 3 == 0) Store(urls[i], {"http://c" + std::to_string(i) + "/0", "http://old/1"});
+      entries.push_back(Channel("频道" + std::to_string(i), urls[i]));
+    }
+    RecordingFrame frame;
+    auto job = std::make_unique<UpdateJob>();
+    job->pFrame = &frame;
+    job->pEntries = std::make_unique<ChannelEntries>(std::move(entries));
+    job->backoff = backoff_;
+    job->aheadBytes = c.aheadBytes;
+    job->mostSteps = c.mostSteps;
+    job->trimEachChannel = c.trim;
+    UpdateThreadProc(std::move(job));
+    files.clear();
+    for (const std::string& url : urls)
+      files.push_back(StoredItems(url));
+    return frame.Lines();
+  };
+  std::vector<std::string> defaultFiles;
+  const Lines byDefault =
+      runWith({"default", ChannelPrefetcher::kAheadBytes, 0, false}, defaultFiles);
+  ASSERT_EQ(ByChannel(byDefault).size(), static_cast<size_t>(kChannels));
+  for (const Case& c :
+       {Case{"one step, small budget", kBudget, 1, true},
+        Case{"two steps, small budget", kBudget, 2, true},
+        Case{"two steps, default budget", ChannelPrefetcher::kAheadBytes, 2, false}}) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> files;
+    const Lines lines = runWith(c, files);
+    EXPECT_EQ(ByChannel(lines), ByChannel(byDefault));
+    EXPECT_EQ(files, defaultFiles);
+  }
+  EXPECT_EQ(ByChannel(byDefault)["1"][1], "1126 " + urls[1] + " 120 120");  // started from fresh
+}
+
 // While the tool (here a child process) holds one channel's data file, the other channels' steps
 // go on and write their files; the frame hears that the channel taken first is at work, and the
 // rest waits for it: the messages go out in the order the channels were taken, each channel's

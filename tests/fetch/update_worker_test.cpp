@@ -359,3 +359,57 @@ TEST_F(UpdateWorkerTest, NoReadFlagIsLostWhenASaveRacesTheMerge) {
 }
 
 }  // namespace
+
+// A channel without a data file takes the fetched document itself: its file holds what the
+// feed gave (repeated links, an undated item, the limit's trim), nothing is announced, and the
+// fetched document is left empty. A file that appeared since the fetch is merged with instead.
+TEST_F(UpdateWorkerTest, AChannelWithoutADataFileTakesTheFetchedDocumentAsItIs) {
+  const std::string feed =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?><rss><channel><title>频道</title>"
+      "<item><title>一</title><link>http://x/1</link><pubDate>Mon, 02 Jun 2025 08:00:00 "
+      "GMT</pubDate></item>"
+      "<item><title>一又</title><link>http://x/1</link><description>同一链接</description></item>"
+      "<item><title>无日期</title><link>http://x/2</link></item>"
+      "<item><title>有 guid</title><link>http://x/1</link><guid>g-1</guid><pubDate>Tue, 03 Jun "
+      "2025 08:00:00 GMT</pubDate></item>"
+      "<item><title>最旧</title><link>http://x/3</link><pubDate>Sun, 01 Jun 2025 08:00:00 "
+      "GMT</pubDate></item>"
+      "</channel></rss>";
+  struct Case {
+    const char* name;
+    bool fileAppeared;  // another writer made the data file after the fetch
+  };
+  for (const Case& c : {Case{"no file", false}, Case{"a file appeared", true}}) {
+    SCOPED_TRACE(c.name);
+    StateFolder state;
+    const std::string url = server_.Url("/a.xml");
+    if (c.fileAppeared) Store(url, {"http://old/1"});
+    CRssDoc fresh;
+    ASSERT_EQ(fresh.Load(url, feed, 4), "");
+    ASSERT_EQ(fresh.GetItemCount(), 4);
+    CRssDoc copy = fresh;  // what the step started from before: a copy, merged with the feed
+    CRssDoc expected;
+    RssItemArray expectedNew;
+    if (c.fileAppeared) {
+      ASSERT_EQ(expected.ReadDataFile(DataFilePath(url)), "");
+    } else {
+      expected = copy;
+    }
+    expected.SetMaxItems(4);
+    expected.Merge(copy, expectedNew);
+    const std::string expectedPath = state.Dir().File("expected");
+    ASSERT_EQ(expected.WriteDataFile(expectedPath), "");
+
+    ChannelFetch fetch;
+    fetch.startsFromFresh = true;
+    MergeOptions options;
+    options.fetch = &fetch;
+    CRssDoc stored;
+    RssItemArray newItems;
+    EXPECT_EQ(MergeIntoDataFile(url, 4, fresh, stored, newItems, options), "");
+    EXPECT_EQ(ReadFileBytes(DataFilePath(url)), ReadFileBytes(expectedPath));
+    EXPECT_EQ(newItems.size(), expectedNew.size());
+    EXPECT_EQ(stored.GetItemCount(), expected.GetItemCount());
+    EXPECT_EQ(fresh.GetItemCount(), c.fileAppeared ? 4 : 0);
+  }
+}
