@@ -105,12 +105,11 @@ struct Transfer {
     if (announced) {
       const size_t received = body.size() + size;
       if (received > static_cast<size_t>(length)) return false;
-      // Grow with what arrives, never beyond the announced length and a parser's padding (a
-      // body at its capacity would be copied whole to take those few bytes).
-      if (body.capacity() < received) {
-        body.reserve(std::min(static_cast<size_t>(length) + kParserSlack,
-                              std::max(body.capacity() * 2, received)));
-      }
+      // Room for the whole announced length and a parser's padding at the first block: the
+      // system gives its pages only as the bytes arrive, where growing by doubling copied a large
+      // body whole and held both copies at once. (The length is within the limit and drawn from
+      // the budget already.)
+      if (body.capacity() < received) body.reserve(static_cast<size_t>(length) + kParserSlack);
       body.append(data, size);
       percent =
           static_cast<int>(static_cast<double>(received) / static_cast<double>(length) * 100.0);

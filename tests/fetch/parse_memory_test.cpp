@@ -1,9 +1,11 @@
 // What parsing a large RSS 2.0 feed holds at once: its text and the items kept so far, never a
-// tree of the whole feed (TinyXML's costs about three times the text). The program counts every
-// block operator new hands out, so it is a test binary of its own.
+// tree of the whole feed (TinyXML's costs about three times the text); and what downloading one
+// holds. The program counts every block operator new hands out, so it is a test binary of its
+// own.
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cstdlib>
@@ -12,26 +14,37 @@
 
 #include <gtest/gtest.h>
 
+#include "fetch/download.h"
 #include "store/rss_doc.h"
+#include "support/http_test_server.h"
 
 namespace {
 
 std::atomic<long long> g_held{0};
 std::atomic<long long> g_peak{0};
+// What the blocks this thread takes and gives while it counts come to: the test server's own
+// thread, which holds its copy of a body, is left out.
+thread_local bool t_counting = false;
+thread_local long long t_held = 0;
+thread_local long long t_peak = 0;
 
 void* Take(size_t size) {
   void* p = std::malloc(size == 0 ? 1 : size);
   if (!p) throw std::bad_alloc();
-  const long long held = g_held += static_cast<long long>(malloc_usable_size(p));
+  const auto usable = static_cast<long long>(malloc_usable_size(p));
+  const long long held = g_held += usable;
   long long peak = g_peak.load();
   while (held > peak && !g_peak.compare_exchange_weak(peak, held)) {
   }
+  if (t_counting) t_peak = std::max(t_peak, t_held += usable);
   return p;
 }
 
 void Give(void* p) {
   if (!p) return;
-  g_held -= static_cast<long long>(malloc_usable_size(p));
+  const auto usable = static_cast<long long>(malloc_usable_size(p));
+  g_held -= usable;
+  if (t_counting) t_held -= usable;
   std::free(p);
 }
 
@@ -106,6 +119,24 @@ TEST(ParseMemory, ALargeFeedIsNeverHeldAsOneTree) {
   // than either: the measure sees a tree.
   EXPECT_GT(PeakOfParse(text + "< whole >", 100, items), 2 * size);
   EXPECT_EQ(items, 100);
+}
+
+// A body of announced length is held once while it arrives: growing its buffer by doubling
+// copied a large body whole, with both copies held at once.
+TEST(DownloadMemory, ABodyOfAnnouncedLengthIsHeldOnce) {
+  HttpTestServer server;
+  HttpTestServer::Response response;
+  response.body = LargeFeed(4000);  // about 7 MB, past any doubling's step
+  const auto size = static_cast<long long>(response.body.size());
+  server.Serve("/big.xml", response);
+  std::string out;
+  t_held = t_peak = 0;
+  t_counting = true;
+  const int ok = DownloadUrl(server.Url("/big.xml"), out, nullptr);
+  t_counting = false;
+  ASSERT_NE(ok, 0);
+  EXPECT_EQ(out, response.body);
+  EXPECT_LT(t_peak, size + size / 8);
 }
 
 }  // namespace
