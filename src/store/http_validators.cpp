@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "platform/atomic_file.h"
+#include "platform/file_comparer.h"
 #include "store/data_file_name.h"
 
 namespace {
@@ -44,7 +45,12 @@ bool WriteHttpValidators(const std::string& url, const std::string& encoding,
   }
   const std::string text = std::string(kMagic) + "\n" + url + "\n" + encoding + "\n" +
                            validators.etag + "\n" + validators.lastModified + "\n";
-  if (WriteFileAtomically(HttpValidatorsPath(url), text, /*makeWritable=*/true)) return true;
+  const std::string path = HttpValidatorsPath(url);
+  // Unchanged (a feed served again as it was): nothing to write.
+  FileComparer same(path);
+  same.Write(text);
+  if (same.Same()) return true;
+  if (WriteFileAtomically(path, text, /*makeWritable=*/true)) return true;
   RemoveHttpValidators(url);
   return false;
 }
