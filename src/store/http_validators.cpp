@@ -50,7 +50,10 @@ bool WriteHttpValidators(const std::string& url, const std::string& encoding,
   FileComparer same(path);
   same.Write(text);
   if (same.Same()) return true;
-  if (WriteFileAtomically(path, text, /*makeWritable=*/true)) return true;
+  // Not flushed to disk: the data file these describe was flushed before they are written, so
+  // whatever a crash leaves of them (nothing, an empty or cut file, the earlier answer's) either
+  // fails to read, which only makes the next fetch whole, or describes a file that is on disk.
+  if (WriteFileAtomically(path, text, /*makeWritable=*/true, FlushToDisk::kNo)) return true;
   RemoveHttpValidators(url);
   return false;
 }
