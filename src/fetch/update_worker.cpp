@@ -386,7 +386,7 @@ void UpdateThreadProc(std::unique_ptr<UpdateJob> job) {
         Send(frame, WM_CHANNEL_UPDATING, index, 1);
       }
       const size_t task = result.task;
-      result = StepResult();  // what it held goes before another channel is fetched
+      result = StepResult();  // what it held goes before another channel is taken
       prefetcher.Release(task);
       sequencer.Sent(order);
     }
