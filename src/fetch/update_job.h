@@ -33,6 +33,11 @@ struct UpdateJob {
   std::shared_ptr<FetchBackoff> backoff;
   // How many channels are fetched at once, at most 8; 1 fetches one channel at a time.
   size_t fetchAhead = 8;
+  // How many channels' exclusive steps run at once, at most (within `fetchAhead` and the
+  // cores). A step is short beside a parse, but a new data file waits for the disk twice; with
+  // only two allocator arenas, more than four add more contention than they gain (measured on
+  // 2,000 feeds).
+  size_t mostSteps = 4;
   // Runs first; may be null.
   std::unique_ptr<UpdatePrelude> prelude;
   // The passwords of channels behind one; null: none is sent.

@@ -250,14 +250,11 @@ void RunSteps(StepContext& context) {
   context.sequencer.ProducerEnded();
 }
 
-// Steps at once: up to four, within the channels fetched at once and the machine's cores. A
-// step is short beside a parse; measured on 2,000 feeds, four keep up with the eight fetches
-// where eight only add to the allocator's contention (and to what is held).
-constexpr size_t kMostSteps = 4;
-
-size_t StepThreads(size_t fetchAhead, size_t channels) {
+// Steps at once: up to the job's most, within the channels fetched at once and the machine's
+// cores.
+size_t StepThreads(size_t fetchAhead, size_t channels, size_t mostSteps) {
   const size_t cores = std::max<size_t>(std::thread::hardware_concurrency(), 1);
-  return std::max<size_t>(std::min({fetchAhead, cores, channels, kMostSteps}), 1);
+  return std::max<size_t>(std::min({fetchAhead, cores, channels, mostSteps}), 1);
 }
 
 }  // namespace
@@ -365,7 +362,7 @@ void UpdateThreadProc(std::unique_ptr<UpdateJob> job) {
   }
   {
     ChannelPrefetcher prefetcher(std::move(tasks), *backoff, job->fetchAhead, job->stopRequested);
-    const size_t stepThreads = StepThreads(job->fetchAhead, marked.size());
+    const size_t stepThreads = StepThreads(job->fetchAhead, marked.size(), job->mostSteps);
     StepSequencer sequencer(stepThreads, stepThreads);
     StepContext context{*job, marked, prefetcher, sequencer};
     std::vector<std::thread> steps;
