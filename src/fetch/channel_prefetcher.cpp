@@ -200,20 +200,27 @@ ChannelPrefetcher::ChannelPrefetcher(std::vector<FetchTask> tasks, FetchBackoff&
     ++waitingByHost_[slots_[k].host];
   }
   waiting_ = slots_.size();
-  // Fetched at once, the channels with the largest stored files start first: their feeds take
-  // longest to download and parse, and started last they would be all an update waits for at
-  // its end. One at a time, the list's order stands.
+  // Fetched at once, the channel with the largest stored file starts first: its feed takes
+  // longest to download and parse, and started late it would be all an update waits for at its
+  // end. Only the one: large feeds started together would not fit the budget side by side, and
+  // one stopped for it is asked again. One at a time, the list's order stands.
   startOrder_.resize(slots_.size());
   for (size_t k = 0; k < slots_.size(); ++k)
     startOrder_[k] = k;
   if (ahead_ > 1) {
-    std::vector<off_t> stored(slots_.size(), 0);
+    size_t largest = slots_.size();
+    off_t largestSize = 0;
     for (size_t k = 0; k < slots_.size(); ++k) {
       struct stat st;
-      if (stat(DataFilePath(slots_[k].task.url).c_str(), &st) == 0) stored[k] = st.st_size;
+      if (stat(DataFilePath(slots_[k].task.url).c_str(), &st) == 0 && st.st_size > largestSize) {
+        largest = k;
+        largestSize = st.st_size;
+      }
     }
-    std::stable_sort(startOrder_.begin(), startOrder_.end(),
-                     [&](size_t a, size_t b) { return stored[a] > stored[b]; });
+    if (largest < slots_.size()) {
+      std::rotate(startOrder_.begin(), startOrder_.begin() + static_cast<std::ptrdiff_t>(largest),
+                  startOrder_.begin() + static_cast<std::ptrdiff_t>(largest) + 1);
+    }
   }
   placeInStart_.resize(slots_.size());
   for (size_t i = 0; i < startOrder_.size(); ++i)

@@ -4,8 +4,8 @@
 // downloaded at once, at most 6 from one host, and up to 10 are downloading, being parsed or
 // parsed and waiting (so the downloads go on while feeds parse); the worker takes each result as
 // soon as it is ready, whatever its place in the list, to make that channel's exclusive step
-// itself, and bounds what it has taken itself. The channels with the largest stored files start
-// first: their feeds take longest, and started last they would be all an update waits for. Every
+// itself, and bounds what it has taken itself. The channel with the largest stored file starts
+// first: its feed takes longest, and started last it would be all an update waits for. Every
 // request of an update goes through here (the whole download after a 304 that finds its data file
 // unreadable, too), so the limits hold for all of them. A channel waits for every earlier channel
 // of the same data file to be taken and released, so that it sends the validators and sees the file

@@ -1,5 +1,6 @@
-// Which fetches the prefetcher starts, and when: the channels with the largest stored files
-// first, and the next downloads while the channels taken so far are still held by their takers.
+// Which fetches the prefetcher starts, and when: the channel with the largest stored file first,
+// the others in the list's order, and the next downloads while the channels taken so far are
+// still held by their takers.
 
 #include <atomic>
 #include <memory>
@@ -51,13 +52,13 @@ class FetchAheadOrderTest : public ::testing::Test {
   std::vector<std::string> asked_;
 };
 
-TEST_F(FetchAheadOrderTest, TheLargestStoredChannelsStartFirst) {
+TEST_F(FetchAheadOrderTest, TheLargestStoredChannelStartsFirst) {
   // Two at once, so that the first two requests are the whole first round.
   const struct {
     size_t ahead;
     std::set<std::string> firstRound;
   } cases[] = {
-      {2, {"/c3", "/c1"}},  // the two largest stored files
+      {2, {"/c3", "/c0"}},  // the largest stored file, then the list's first
       {1, {"/c0"}},         // one at a time: the list's order
   };
   for (const auto& c : cases) {
