@@ -170,6 +170,9 @@ int CmdUpdate(CliArgs& args) {
   // While a reader holds the folder, config.xml is the reader's: a moved channel stays where
   // it is (the reader's own update moves it).
   job->followMoves = !IsReaderRunning(GetAppDir());
+  // With the tool's allocator arenas (main.cpp), eight steps keep the disk's flushes of many new
+  // data files overlapping (update_bench: 2,000 feeds 10-20 % faster than four).
+  job->mostSteps = 8;
   if (chosen.empty()) {
     MarkAllChannels(*job->pEntries);
   }

@@ -1,5 +1,7 @@
 #include "channel_prefetcher.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
 #include <map>
@@ -198,7 +200,32 @@ ChannelPrefetcher::ChannelPrefetcher(std::vector<FetchTask> tasks, FetchBackoff&
     ++waitingByHost_[slots_[k].host];
   }
   waiting_ = slots_.size();
-  const size_t threads = std::min(ahead_, slots_.size());
+  // Fetched at once, the channel with the largest stored file starts first: its feed takes
+  // longest to download and parse, and started late it would be all an update waits for at its
+  // end. Only the one: large feeds started together would not fit the budget side by side, and
+  // one stopped for it is asked again. One at a time, the list's order stands.
+  startOrder_.resize(slots_.size());
+  for (size_t k = 0; k < slots_.size(); ++k)
+    startOrder_[k] = k;
+  if (ahead_ > 1) {
+    size_t largest = slots_.size();
+    off_t largestSize = 0;
+    for (size_t k = 0; k < slots_.size(); ++k) {
+      struct stat st;
+      if (stat(DataFilePath(slots_[k].task.url).c_str(), &st) == 0 && st.st_size > largestSize) {
+        largest = k;
+        largestSize = st.st_size;
+      }
+    }
+    if (largest < slots_.size()) {
+      std::rotate(startOrder_.begin(), startOrder_.begin() + static_cast<std::ptrdiff_t>(largest),
+                  startOrder_.begin() + static_cast<std::ptrdiff_t>(largest) + 1);
+    }
+  }
+  placeInStart_.resize(slots_.size());
+  for (size_t i = 0; i < startOrder_.size(); ++i)
+    placeInStart_[startOrder_[i]] = i;
+  const size_t threads = std::min(HeldAtMost(), slots_.size());
   for (size_t i = 0; i < threads; ++i)
     pool_.emplace_back([this] { Run(); });
 }
@@ -225,11 +252,13 @@ void ChannelPrefetcher::StartDownloads(const std::string& host) {
   --waiting_;
   if (Saturated(host)) --waitingSaturated_;
   if (++runningByHost_[host] == perHost_) waitingSaturated_ += waitingByHost_[host];
+  ++downloading_;
 }
 
 void ChannelPrefetcher::EndDownloads(const std::string& host) {
   const bool was = Saturated(host);
   --runningByHost_[host];
+  --downloading_;
   if (was && !Saturated(host)) waitingSaturated_ -= waitingByHost_[host];
 }
 
@@ -240,12 +269,15 @@ void ChannelPrefetcher::WaitAgain(const std::string& host) {
 }
 
 size_t ChannelPrefetcher::NextEligible() const {
-  // Fetches under way, results not yet taken and channels taken and not yet released all
-  // count: neither a slow channel nor the steps let more than `ahead_` channels be held at once.
-  if (held_ >= ahead_) return slots_.size();
+  // Fetches under way and results not yet taken count: a slow channel does not let more than
+  // HeldAtMost() channels be held ahead, nor more than `ahead_` be downloaded at once. What the
+  // takers hold is theirs to bound, so a step that waits (for its turn, or for the disk) never
+  // keeps the connections idle.
+  if (held_ >= HeldAtMost() || downloading_ >= ahead_) return slots_.size();
   // Every waiting task's host has as many downloads as it may (all feeds of one server).
   if (waitingSaturated_ == waiting_) return slots_.size();
-  for (size_t k = firstWaiting_; k < slots_.size(); ++k) {
+  for (size_t i = firstWaiting_; i < startOrder_.size(); ++i) {
+    const size_t k = startOrder_[i];
     const Slot& slot = slots_[k];
     if (slot.state != kWaiting) continue;
     if (Saturated(slot.host)) continue;
@@ -270,7 +302,8 @@ void ChannelPrefetcher::Run() {
     if (slot.deferred) pastBudget_ = k;
     ++held_;
     StartDownloads(slot.host);
-    while (firstWaiting_ < slots_.size() && slots_[firstWaiting_].state != kWaiting)
+    while (firstWaiting_ < startOrder_.size() &&
+           slots_[startOrder_[firstWaiting_]].state != kWaiting)
       ++firstWaiting_;
     lock.unlock();
     SlotBudget budget(*this, k);
@@ -296,7 +329,7 @@ void ChannelPrefetcher::Run() {
       slot.state = kWaiting;
       WaitAgain(slot.host);
       --held_;
-      firstWaiting_ = std::min(firstWaiting_, k);
+      firstWaiting_ = std::min(firstWaiting_, placeInStart_[k]);
       startable_.notify_all();
     } else {
       // Only a parsed feed holds its bytes until it is taken.
@@ -330,10 +363,15 @@ size_t ChannelPrefetcher::TakeNext(ChannelFetch& fetch, size_t* order) {
       slots_[k].state = kTaken;
       if (order) *order = taken_;
       ++taken_;
+      --held_;
       LetGo(k);
       fetch = std::move(slots_[k].result);
       startable_.notify_all();  // its bytes are free for another fetch
-      if (!done_.empty()) ready_.notify_one();
+      if (taken_ == slots_.size()) {
+        ready_.notify_all();  // the other takers have nothing left to wait for
+      } else if (!done_.empty()) {
+        ready_.notify_one();
+      }
       return k;
     }
     ready_.wait_for(lock, kStopCheck);
@@ -344,7 +382,6 @@ void ChannelPrefetcher::Release(size_t k) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     slots_[k].state = kReleased;
-    --held_;
   }
   startable_.notify_all();
 }

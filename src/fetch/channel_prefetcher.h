@@ -1,12 +1,15 @@
 #pragma once
 
 // The network half of a worker's channel updates, run beside the worker: up to 8 channels are
-// downloaded and parsed at once, at most 6 from one host, and the worker takes each result as
+// downloaded at once, at most 6 from one host, and up to 10 are downloading, being parsed or
+// parsed and waiting (so the downloads go on while feeds parse); the worker takes each result as
 // soon as it is ready, whatever its place in the list, to make that channel's exclusive step
-// itself. Every request of an update goes through here (the whole download after a 304 that
-// finds its data file unreadable, too), so the limits hold for all of them. A channel waits for
-// every earlier channel of the same data file to be taken and released, so that it sends the
-// validators and sees the file the one-at-a-time order would have left it.
+// itself, and bounds what it has taken itself. The channel with the largest stored file starts
+// first: its feed takes longest, and started last it would be all an update waits for. Every
+// request of an update goes through here (the whole download after a 304 that finds its data file
+// unreadable, too), so the limits hold for all of them. A channel waits for every earlier channel
+// of the same data file to be taken and released, so that it sends the validators and sees the file
+// the one-at-a-time order would have left it.
 //
 // The bodies held ahead (downloading, or parsed and not yet taken) share one budget of bytes.
 // One download at a time may go past it, up to the download limit: the first that needs to.
@@ -91,8 +94,10 @@ class ChannelPrefetcher {
   static constexpr size_t kPerHost = 6;
   static constexpr size_t kAheadBytes = 8u * 1024 * 1024;
   static constexpr size_t kNone = static_cast<size_t>(-1);
+  static constexpr size_t kParsesBeside = 2;
 
-  // `ahead` below kAhead fetches fewer at once (1: one channel at a time, in list order). Once
+  // `ahead` below kAhead fetches fewer at once (1: one channel at a time, in list order, the
+  // next one fetched once the last was taken). Once
   // `stop` (may be null) is set, running downloads are cancelled and nothing more is handed out.
   // `aheadBytes` is the budget of the bodies held ahead.
   ChannelPrefetcher(std::vector<FetchTask> tasks, FetchBackoff& backoff, size_t ahead = kAhead,
@@ -108,7 +113,7 @@ class ChannelPrefetcher {
   // Threads may take at once; `order` (may be null) gets how many were taken before this one.
   size_t TakeNext(ChannelFetch& fetch, size_t* order = nullptr);
   // Task k is done with (its exclusive step, and whatever its caller held of it): its data file
-  // is free for later tasks, and its place for another fetch.
+  // is free for later tasks.
   void Release(size_t k);
 
   // The most bytes the budget held at one time so far (the one download past it not counted).
@@ -154,6 +159,9 @@ class ChannelPrefetcher {
   void EndDownloads(const std::string& host);    // its requests are over
   void WaitAgain(const std::string& host);       // it waits again (stopped for the budget)
   bool StopRequested() const { return stop_ && stop_->load(); }
+  // Downloading, parsing or parsed and not yet taken: room for two parses beside the downloads
+  // at once (one of them may be a long one), so that the connections never wait for a parse.
+  size_t HeldAtMost() const { return ahead_ > 1 ? ahead_ + kParsesBeside : 1; }
 
   std::vector<Slot> slots_;
   FetchBackoff& backoff_;
@@ -164,9 +172,12 @@ class ChannelPrefetcher {
   std::condition_variable ready_;      // the takers wait for a fetch that has ended
   bool stopping_ = false;
   size_t taken_ = 0;
-  size_t held_ = 0;  // running or done, not yet taken
-  size_t firstWaiting_ = 0;
-  std::set<size_t> done_;  // fetched and not yet taken
+  size_t held_ = 0;                   // running or done, not yet taken
+  size_t downloading_ = 0;            // of the running, those whose requests are not over
+  std::vector<size_t> startOrder_;    // the tasks in the order they start
+  std::vector<size_t> placeInStart_;  // task -> its place in startOrder_
+  size_t firstWaiting_ = 0;           // in startOrder_
+  std::set<size_t> done_;             // fetched and not yet taken
   std::map<std::string, size_t> runningByHost_;
   std::map<std::string, size_t> waitingByHost_;
   size_t waiting_ = 0;

@@ -37,6 +37,48 @@ void InitCurlOnce() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// A handle that stays with its thread between downloads, so that the thread's next request to
+// a server goes over the connection the last one left open (and the name is not looked up
+// again); a download made while another runs on the thread (none does today) gets its own.
+class ThreadHandle {
+ public:
+  ThreadHandle() {
+    if (Kept().busy || !Kept().curl) {
+      curl_ = curl_easy_init();
+      if (!Kept().busy && !Kept().curl) Kept().curl = curl_;
+    } else {
+      curl_ = Kept().curl;  // reset by the download that used it last
+    }
+    kept_ = curl_ && curl_ == Kept().curl;
+    if (kept_) Kept().busy = true;
+  }
+  ~ThreadHandle() {
+    if (kept_) {
+      Kept().busy = false;
+    } else if (curl_) {
+      curl_easy_cleanup(curl_);
+    }
+  }
+  ThreadHandle(const ThreadHandle&) = delete;
+  ThreadHandle& operator=(const ThreadHandle&) = delete;
+  CURL* get() const { return curl_; }
+
+ private:
+  struct Slot {
+    CURL* curl = nullptr;
+    bool busy = false;
+    ~Slot() {
+      if (curl) curl_easy_cleanup(curl);
+    }
+  };
+  static Slot& Kept() {
+    thread_local Slot slot;
+    return slot;
+  }
+  CURL* curl_ = nullptr;
+  bool kept_ = false;
+};
+
 // The address as libcurl wants it: UTF-8, with blanks, control bytes and non-ASCII bytes
 // percent-encoded the way a browser sends them.
 std::string RequestAddress(const std::string& url) {
@@ -245,7 +287,8 @@ int DownloadUrl(const std::string& url, std::string& out, DownloadProgress* prog
   answer = DownloadAnswer();
   InitCurlOnce();
   const DownloadLimits limits = GetDownloadLimits();
-  CURL* curl = curl_easy_init();
+  const ThreadHandle handle;
+  CURL* curl = handle.get();
   if (!curl) return 0;
 
   Transfer transfer;
@@ -311,7 +354,8 @@ int DownloadUrl(const std::string& url, std::string& out, DownloadProgress* prog
   if (curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
     answer.finalUrl = effective;
   ReadRedirectChain(address, transfer.hops, rc == CURLE_OK, answer);
-  curl_easy_cleanup(curl);
+  // The handle keeps its connections, not this download's options (they point here).
+  curl_easy_reset(curl);
   curl_slist_free_all(headers);
 
   if (transfer.refused) out.resize(transfer.outStart);

@@ -36,9 +36,11 @@ struct UpdateJob {
   size_t fetchAhead = 8;
   // The bytes the bodies held ahead share (ChannelPrefetcher); a larger feed still updates.
   size_t aheadBytes = ChannelPrefetcher::kAheadBytes;
-  // The most channels whose steps (merge and save) run at once; 0: as many as the fetches at
-  // once and the machine's cores allow, at most 4.
-  size_t mostSteps = 0;
+  // How many channels' exclusive steps run at once, at most (within `fetchAhead` and the
+  // cores). A step is short beside a parse, but a new data file waits for the disk twice; with
+  // only two allocator arenas, more than four add more contention than they gain (measured on
+  // 2,000 feeds).
+  size_t mostSteps = 4;
   // The memory freed by each channel goes back to the system before the next is sent, so that
   // what one channel left behind never adds to a later channel's peak. Costs about a
   // millisecond a channel.

@@ -250,15 +250,11 @@ void RunSteps(StepContext& context) {
   context.sequencer.ProducerEnded();
 }
 
-// Steps at once: up to four, within the channels fetched at once, the machine's cores and the
-// job's own bound. A step is short beside a parse; measured on 2,000 feeds, four keep up with
-// the eight fetches where eight only add to the allocator's contention (and to what is held).
-constexpr size_t kMostSteps = 4;
-
+// Steps at once: up to the job's most, within the channels fetched at once and the machine's
+// cores.
 size_t StepThreads(size_t fetchAhead, size_t channels, size_t mostSteps) {
   const size_t cores = std::max<size_t>(std::thread::hardware_concurrency(), 1);
-  const size_t most = mostSteps == 0 ? kMostSteps : std::min(mostSteps, kMostSteps);
-  return std::max<size_t>(std::min({fetchAhead, cores, channels, most}), 1);
+  return std::max<size_t>(std::min({fetchAhead, cores, channels, mostSteps}), 1);
 }
 
 }  // namespace

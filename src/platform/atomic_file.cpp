@@ -56,8 +56,9 @@ void SyncDirectory(const std::string& dir) {
   close(fd);
 }
 
-AtomicFileWriter::AtomicFileWriter(const std::string& path, bool makeWritable, bool ownerOnly)
-    : path_(path) {
+AtomicFileWriter::AtomicFileWriter(const std::string& path, bool makeWritable, bool ownerOnly,
+                                   FlushToDisk flush)
+    : path_(path), flush_(flush) {
   // A short name of our own: the target's name may already be as long as a name can be.
   tempPath_ = DirectoryOf(path) + "/" + kTempFilePrefix + "XXXXXX";
   fd_ = mkstemp(tempPath_.data());
@@ -102,7 +103,7 @@ void AtomicFileWriter::Flush() {
 bool AtomicFileWriter::Commit() {
   Flush();
   if (!Ok()) return false;
-  if (fsync(fd_) != 0) failed_ = true;
+  if (flush_ == FlushToDisk::kYes && fsync(fd_) != 0) failed_ = true;
   const int fd = fd_;
   fd_ = -1;
   // The rename happens while the lock is still held, so a clean-up never takes the finished
@@ -111,14 +112,15 @@ bool AtomicFileWriter::Commit() {
     unlink(tempPath_.c_str());
     failed_ = true;
   }
-  close(fd);  // the bytes are already on disk
+  close(fd);  // the bytes are already on disk (or left to the system)
   if (failed_) return false;
-  SyncDirectory(DirectoryOf(path_));
+  if (flush_ == FlushToDisk::kYes) SyncDirectory(DirectoryOf(path_));
   return true;
 }
 
-bool WriteFileAtomically(const std::string& path, std::string_view bytes, bool makeWritable) {
-  AtomicFileWriter writer(path, makeWritable);
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, bool makeWritable,
+                         FlushToDisk flush) {
+  AtomicFileWriter writer(path, makeWritable, /*ownerOnly=*/false, flush);
   writer.Write(bytes);
   return writer.Commit();
 }

@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "platform/atomic_file.h"
+#include "platform/file_comparer.h"
 #include "store/archive.h"
 #include "store/data_file_format.h"
 #include "store/data_file_lock.h"
@@ -82,6 +83,41 @@ bool ReadExtensionBlock(ArchiveReader& in, RssItemArray& items) {
   return true;
 }
 
+// The bytes of the file `doc` is written as, handed to `sink` in pieces; a sink that is no
+// longer Ok() is given no more.
+template <typename Sink>
+void WriteLayout(const CRssDoc& doc, const std::vector<bool>& within, uint32_t count, Sink& sink) {
+  std::string chunk;
+  AppendTextField(chunk, kDataFileMagic);
+  AppendTextField(chunk, doc.m_strUrl);
+  for (int slot = 0; slot < RssChannelInfo::kSlotCount; ++slot) {
+    AppendTextField(chunk, doc.m_info.Slot(slot));
+  }
+  AppendInt32(chunk, count);
+  sink.Write(chunk);
+  for (size_t pos = 0; pos < doc.m_items.size() && sink.Ok(); ++pos) {
+    if (!within[pos]) continue;
+    const RssItem& item = doc.m_items[pos];
+    chunk.clear();
+    for (int slot = 0; slot < RssItem::kTextCount; ++slot)
+      AppendTextField(chunk, item.Text(slot));
+    AppendInt32(chunk, static_cast<uint32_t>(item.m_bRead));
+    AppendInt32(chunk, static_cast<uint32_t>(item.m_nLinkHash));
+    sink.Write(chunk);
+  }
+  chunk.clear();
+  AppendTextField(chunk, kExtensionsMagic);
+  for (size_t pos = 0; pos < doc.m_items.size() && sink.Ok(); ++pos) {
+    if (!within[pos]) continue;
+    AppendExtensions(chunk, doc.m_items[pos]);
+    if (chunk.size() >= 4096) {
+      sink.Write(chunk);
+      chunk.clear();
+    }
+  }
+  sink.Write(chunk);
+}
+
 }  // namespace
 
 std::string CRssDoc::Save() const {
@@ -96,37 +132,18 @@ std::string CRssDoc::WriteDataFile(const std::string& path) const {
 
   DataFileLock lock(path);
   if (IsReadOnlyFile(path)) return store_texts::SaveFileFailed();
-  MakeDataFolderOf(path);  // it may have been removed meanwhile
-  AtomicFileWriter file(path);
-  std::string chunk;
-  AppendTextField(chunk, kDataFileMagic);
-  AppendTextField(chunk, m_strUrl);
-  for (int slot = 0; slot < RssChannelInfo::kSlotCount; ++slot) {
-    AppendTextField(chunk, m_info.Slot(slot));
-  }
-  AppendInt32(chunk, count);
-  file.Write(chunk);
-  for (size_t pos = 0; pos < m_items.size(); ++pos) {
-    if (!within[pos]) continue;
-    const RssItem& item = m_items[pos];
-    chunk.clear();
-    for (int slot = 0; slot < RssItem::kTextCount; ++slot)
-      AppendTextField(chunk, item.Text(slot));
-    AppendInt32(chunk, static_cast<uint32_t>(item.m_bRead));
-    AppendInt32(chunk, static_cast<uint32_t>(item.m_nLinkHash));
-    file.Write(chunk);
-  }
-  chunk.clear();
-  AppendTextField(chunk, kExtensionsMagic);
-  for (size_t pos = 0; pos < m_items.size(); ++pos) {
-    if (!within[pos]) continue;
-    AppendExtensions(chunk, m_items[pos]);
-    if (chunk.size() >= 4096) {
-      file.Write(chunk);
-      chunk.clear();
+  // A file that holds these very bytes already is left as it is: an update that brought
+  // nothing new costs no new file, no flush to disk and no rename.
+  {
+    FileComparer same(path);
+    if (same.Ok()) {
+      WriteLayout(*this, within, count, same);
+      if (same.Same()) return std::string();
     }
   }
-  file.Write(chunk);
+  MakeDataFolderOf(path);  // it may have been removed meanwhile
+  AtomicFileWriter file(path);
+  WriteLayout(*this, within, count, file);
   return file.Commit() ? std::string() : store_texts::SaveFileFailed();
 }
 

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "platform/atomic_file.h"
+#include "platform/file_comparer.h"
 #include "store/data_file_name.h"
 
 namespace {
@@ -44,7 +45,15 @@ bool WriteHttpValidators(const std::string& url, const std::string& encoding,
   }
   const std::string text = std::string(kMagic) + "\n" + url + "\n" + encoding + "\n" +
                            validators.etag + "\n" + validators.lastModified + "\n";
-  if (WriteFileAtomically(HttpValidatorsPath(url), text, /*makeWritable=*/true)) return true;
+  const std::string path = HttpValidatorsPath(url);
+  // Unchanged (a feed served again as it was): nothing to write.
+  FileComparer same(path);
+  same.Write(text);
+  if (same.Same()) return true;
+  // Not flushed to disk: the data file these describe was flushed before they are written, so
+  // whatever a crash leaves of them (nothing, an empty or cut file, the earlier answer's) either
+  // fails to read, which only makes the next fetch whole, or describes a file that is on disk.
+  if (WriteFileAtomically(path, text, /*makeWritable=*/true, FlushToDisk::kNo)) return true;
   RemoveHttpValidators(url);
   return false;
 }

@@ -30,9 +30,10 @@ std::string HttpValidatorsPath(const std::string& url);
 // file, it names another address or choice, or it cannot be read.
 bool ReadHttpValidators(const std::string& url, const std::string& encoding, HttpValidators& out);
 
-// Replaces the file whole; empty validators (or values that would break a line) remove it. The
-// caller holds the data-file lock when the write belongs to a save. False when it could not be
-// written (the old file is then removed).
+// Replaces the file whole, or leaves it as it is when it holds these very lines; empty
+// validators (or values that would break a line) remove it. The caller holds the data-file
+// lock when the write belongs to a save. False when it could not be written (the old file is
+// then removed).
 bool WriteHttpValidators(const std::string& url, const std::string& encoding,
                          const HttpValidators& validators);
 

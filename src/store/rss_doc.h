@@ -57,7 +57,8 @@ class CRssDoc {
   // a feed that names no encoding); a download of its own passes on the answer's.
   std::string Load(const std::string& url, std::string&& text, int maxItems,
                    const std::string& contentType);
-  // Writes the channel's data file. Error text, empty on success.
+  // Writes the channel's data file; one that holds these very bytes already is left untouched
+  // (a read-only one still fails). Error text, empty on success.
   std::string Save() const;
   // Parses RSS 2.0, Atom 1.0 or RSS 1.0 text into this document as it stands: every item is
   // read, then the newest up to the item limit stay (as TrimToLimit). Error text, empty on

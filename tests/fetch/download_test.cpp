@@ -1,6 +1,8 @@
 #include "fetch/download.h"
 
 #include <chrono>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -422,6 +424,60 @@ TEST_F(DownloadTest, CancelledTransfersFail) {
   request.cancel = &cancel;
   DownloadAnswer answer;
   EXPECT_EQ(DownloadUrl(server_.Url("/endless"), out_, nullptr, request, answer), 0);
+}
+
+TEST_F(DownloadTest, AThreadsDownloadsFromOneServerShareItsConnection) {
+  server_.KeepConnectionsOpen();
+  HttpTestServer::Response feed;
+  feed.body = Body(5000);
+  feed.etag = "\"e\"";
+  server_.Serve("/a", feed);
+  server_.Serve("/b", feed);
+  HttpTestServer::Response large;
+  large.body = Body(4000);
+  server_.Serve("/large", large);
+  struct Case {
+    const char* name;
+    std::string path;
+    const HttpValidators* validators;
+    bool ok;
+    long status;
+    size_t maxBodyBytes;  // 0: the usual bound
+    int connections;      // accepted so far, after this download
+  };
+  const HttpValidators sent{"\"e\"", ""};
+  const DownloadLimits usual = GetDownloadLimits();
+  // In order, on this thread: the later ones go over the first one's connection, but not past
+  // a transfer that was broken off.
+  const std::vector<Case> cases = {
+      {"the first", "/large", nullptr, true, 200, 0, 1},
+      {"the same address again", "/large", nullptr, true, 200, 0, 1},
+      {"a 304", "/a", &sent, true, 304, 0, 1},
+      {"a body refused for its size", "/b", nullptr, false, 200, 4500, 1},
+      {"the next after it", "/large", nullptr, true, 200, 0, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DownloadLimits limits = usual;
+    if (c.maxBodyBytes != 0) limits.maxBodyBytes = c.maxBodyBytes;
+    SetDownloadLimits(limits);
+    std::string out;
+    DownloadRequest request;
+    request.validators = c.validators;
+    DownloadAnswer answer;
+    EXPECT_EQ(DownloadUrl(server_.Url(c.path), out, nullptr, request, answer) != 0, c.ok);
+    EXPECT_EQ(answer.status, c.status);
+    if (c.ok && c.status == 200) {
+      EXPECT_EQ(out, large.body);
+    }
+    EXPECT_EQ(server_.Connections(), c.connections);
+  }
+  // Another thread has a connection of its own.
+  std::thread([&] {
+    std::string out;
+    EXPECT_EQ(DownloadUrl(server_.Url("/large"), out, nullptr), 1);
+  }).join();
+  EXPECT_EQ(server_.Connections(), 3);
 }
 
 }  // namespace

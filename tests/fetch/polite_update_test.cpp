@@ -452,8 +452,8 @@ TEST_F(PoliteUpdateTest, LighterJobsLeaveEveryFileAndMessageAsTheDefaultOnes) {
     return frame.Lines();
   };
   std::vector<std::string> defaultFiles;
-  const Lines byDefault =
-      runWith({"default", ChannelPrefetcher::kAheadBytes, 0, false}, defaultFiles);
+  const Lines byDefault = runWith(
+      {"default", ChannelPrefetcher::kAheadBytes, UpdateJob().mostSteps, false}, defaultFiles);
   ASSERT_EQ(ByChannel(byDefault).size(), static_cast<size_t>(kChannels));
   for (const Case& c :
        {Case{"one step, small budget", kBudget, 1, true},

@@ -291,6 +291,51 @@ TEST_F(UpdateWorkerTest, AChannelsStepMakesNoRequest) {
   }
 }
 
+TEST_F(UpdateWorkerTest, WhateverACrashLeftOfTheValidatorsTheUpdateIsRight) {
+  // The validators file is not flushed to disk: it is written once its data file is, so a crash
+  // may leave it missing, empty, cut, or as the answer before; never ahead of the data file.
+  const std::string url = server_.Url("/a.xml");
+  HttpTestServer::Response feed;
+  feed.body = FeedWithLinks({"http://x/1", "http://x/2"});
+  feed.etag = "\"v2\"";
+  server_.Serve("/a.xml", feed);
+  const std::string whole = "Gleanpost HTTP validators 1\n" + url + "\n\n\"v2\"\n\n";
+  const struct {
+    const char* what;
+    std::string left;  // what the validators file holds; "-" for no file
+    int notModified;   // 304 answers
+  } cases[] = {
+      {"no file", "-", 0},
+      {"an empty file", "", 0},
+      {"cut inside the ETag", whole.substr(0, whole.find("v2") + 1), 0},
+      {"cut before the last line", whole.substr(0, whole.size() - 1), 0},
+      {"the answer before", "Gleanpost HTTP validators 1\n" + url + "\n\n\"v1\"\n\n", 0},
+      {"whole", whole, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Store(url, {"http://x/1", "http://x/2"}, 1);
+    std::remove(HttpValidatorsPath(url).c_str());
+    if (c.left != "-") WriteFileBytes(HttpValidatorsPath(url), c.left);
+    const int hits = server_.Hits("/a.xml");
+    const int notModified = server_.NotModifiedHits("/a.xml");
+    const size_t from = frame_.Lines().size();
+    Run({Channel("甲", url)});
+    const Lines lines = frame_.Lines();
+    EXPECT_EQ(Lines(lines.begin() + static_cast<std::ptrdiff_t>(from), lines.end()),
+              (Lines{"1125 0 0", "1126 " + url + " 1 2", "1127 0", "1125 0 1", "1129"}));
+    EXPECT_EQ(server_.Hits("/a.xml"), hits + 1);
+    EXPECT_EQ(server_.NotModifiedHits("/a.xml"), notModified + c.notModified);
+    const CRssDoc saved = StoredDoc(url);
+    ASSERT_EQ(saved.GetItemCount(), 2);
+    EXPECT_EQ(saved.GetItem(0).m_bRead, 1);
+    // After the update the file describes the data file whole.
+    HttpValidators read;
+    ASSERT_TRUE(ReadHttpValidators(url, "", read));
+    EXPECT_EQ(read.etag, "\"v2\"");
+  }
+}
+
 TEST_F(UpdateWorkerTest, TheItemLimitOfTheRecordApplies) {
   const std::string url = server_.Url("/a.xml");
   ServeFeed("/a.xml", {"http://x/3", "http://x/4"});

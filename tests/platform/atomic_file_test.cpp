@@ -31,14 +31,19 @@ mode_t ModeOf(const std::string& path) {
 }
 
 TEST(AtomicFileWriter, ReplacesTheFileWhole) {
-  TempDir dir;
-  WriteFileBytes(dir.File("f"), "old content");
-  AtomicFileWriter writer(dir.File("f"));
-  writer.Write("new ");
-  writer.Write(std::string(200000, 'x'));  // more than one buffer
-  ASSERT_TRUE(writer.Commit());
-  EXPECT_EQ(ReadFileBytes(dir.File("f")), "new " + std::string(200000, 'x'));
-  EXPECT_EQ(EntryCount(dir.Path()), 1);  // no temporary file left
+  for (const FlushToDisk flush : {FlushToDisk::kYes, FlushToDisk::kNo}) {
+    SCOPED_TRACE(flush == FlushToDisk::kYes ? "flushed" : "not flushed");
+    TempDir dir;
+    WriteFileBytes(dir.File("f"), "old content");
+    ASSERT_EQ(chmod(dir.File("f").c_str(), 0640), 0);
+    AtomicFileWriter writer(dir.File("f"), /*makeWritable=*/false, /*ownerOnly=*/false, flush);
+    writer.Write("new ");
+    writer.Write(std::string(200000, 'x'));  // more than one buffer
+    ASSERT_TRUE(writer.Commit());
+    EXPECT_EQ(ReadFileBytes(dir.File("f")), "new " + std::string(200000, 'x'));
+    EXPECT_EQ(ModeOf(dir.File("f")), 0640u);
+    EXPECT_EQ(EntryCount(dir.Path()), 1);  // no temporary file left
+  }
 }
 
 TEST(AtomicFileWriter, AbandonedWriteLeavesTheOldFile) {

@@ -168,6 +168,11 @@ std::string HttpTestServer::LastRequestHeaders(const std::string& path) const {
   return it == lastHeaders_.end() ? std::string() : it->second;
 }
 
+int HttpTestServer::Connections() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return connectionCount_;
+}
+
 void HttpTestServer::AcceptLoop() {
   while (!Stopping()) {
     pollfd p{listenFd_, POLLIN, 0};
@@ -177,6 +182,7 @@ void HttpTestServer::AcceptLoop() {
     const int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
     std::lock_guard<std::mutex> lock(mutex_);
+    ++connectionCount_;
     auto finished = std::remove_if(connections_.begin(), connections_.end(), [](Connection& c) {
       if (!c.done->load()) return false;
       c.thread.join();
@@ -194,23 +200,34 @@ void HttpTestServer::AcceptLoop() {
 }
 
 void HttpTestServer::HandleConnection(int fd) {
-  std::string request;
-  char buffer[4096];
-  while (request.find("\r\n\r\n") == std::string::npos && request.size() < 65536) {
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, 100) <= 0) {
-      if (Stopping()) return;
-      continue;
+  std::string received;  // what came beyond the requests answered so far
+  for (;;) {
+    size_t end = received.find("\r\n\r\n");
+    char buffer[4096];
+    while (end == std::string::npos && received.size() < 65536) {
+      pollfd p{fd, POLLIN, 0};
+      if (poll(&p, 1, 100) <= 0) {
+        if (Stopping()) return;
+        continue;
+      }
+      const ssize_t n = recv(fd, buffer, sizeof(buffer), 0);
+      if (n <= 0) return;
+      received.append(buffer, static_cast<size_t>(n));
+      end = received.find("\r\n\r\n");
     }
-    const ssize_t n = recv(fd, buffer, sizeof(buffer), 0);
-    if (n <= 0) return;
-    request.append(buffer, static_cast<size_t>(n));
+    const size_t length = end == std::string::npos ? received.size() : end + 4;
+    const std::string request = received.substr(0, length);
+    received.erase(0, length);
+    if (!AnswerRequest(fd, request)) return;
   }
+}
+
+bool HttpTestServer::AnswerRequest(int fd, const std::string& request) {
   const size_t lineEnd = request.find("\r\n");
   const std::string line = request.substr(0, lineEnd);
   const size_t first = line.find(' ');
   const size_t second = line.find(' ', first + 1);
-  if (first == std::string::npos || second == std::string::npos) return;
+  if (first == std::string::npos || second == std::string::npos) return false;
   std::string path = line.substr(first + 1, second - first - 1);
   path = path.substr(0, path.find('?'));
 
@@ -247,7 +264,7 @@ void HttpTestServer::HandleConnection(int fd) {
     std::lock_guard<std::mutex> lock(mutex_);
     mostAtOnce_ = std::max(mostAtOnce_, ++answering_);
   }
-  Answer(fd, response);
+  return Answer(fd, response);
 }
 
 void HttpTestServer::Pause(int ms) const {
@@ -259,7 +276,7 @@ void HttpTestServer::Pause(int ms) const {
   }
 }
 
-void HttpTestServer::Answer(int fd, const Response& r) {
+bool HttpTestServer::Answer(int fd, const Response& r) {
   Pause(r.delayMs);
   {
     // Counted until the answer starts: a client that has its answer may already have asked
@@ -270,10 +287,12 @@ void HttpTestServer::Answer(int fd, const Response& r) {
   if (r.stall) {
     while (!Stopping() && PeerStillThere(fd, 50)) {
     }
-    return;
+    return false;
   }
+  const bool keepOpen = keepOpen_ && r.announceLength && r.announcedLength < 0 && !r.endless &&
+                        r.closeAfter >= r.body.size();
   std::string head = "HTTP/1.1 " + std::to_string(r.status) + " " + Reason(r.status) + "\r\n";
-  head += "Connection: close\r\n";
+  if (!keepOpen) head += "Connection: close\r\n";
   if (r.announceLength) {
     const long long length =
         r.announcedLength >= 0 ? r.announcedLength : static_cast<long long>(r.body.size());
@@ -282,21 +301,23 @@ void HttpTestServer::Answer(int fd, const Response& r) {
   for (const auto& [name, value] : r.headers)
     head += name + ": " + value + "\r\n";
   head += "\r\n";
-  if (!SendAll(fd, head)) return;
+  if (!SendAll(fd, head)) return false;
 
   const size_t block = r.blockSize > 0 ? r.blockSize : (r.body.empty() ? 1 : r.body.size());
   if (r.endless) {
     while (!Stopping() && SendAll(fd, r.body)) {
     }
-    return;
+    return false;
   }
   if (r.blockSize > 0) Pause(r.headerPauseMs);
   const size_t end = std::min(r.body.size(), r.closeAfter);
   for (size_t sent = 0; sent < end && !Stopping(); sent += block) {
-    if (!SendAll(fd, r.body.data() + sent, std::min(block, end - sent))) return;
+    if (!SendAll(fd, r.body.data() + sent, std::min(block, end - sent))) return false;
     if (r.blockSize > 0) Pause(r.pauseMs);
   }
+  if (keepOpen) return !Stopping();
   shutdown(fd, SHUT_WR);
   // Let the client read everything before the socket goes away.
   PeerStillThere(fd, 1000);
+  return false;
 }

@@ -2,7 +2,9 @@
 
 // A small HTTP/1.1 server on 127.0.0.1 for the tests' own use. Each path answers as its
 // Response says: with or without a length, in blocks, closing early, stalling, or without end.
-// Every answer closes the connection. Requests are counted per path, and so are the 304 answers.
+// Every answer closes the connection, unless the server is told to keep connections open (then
+// a connection answers one request after another, as long as the client sends them). Requests
+// are counted per path, and so are the 304 answers and the connections.
 
 #include <atomic>
 #include <condition_variable>
@@ -59,11 +61,19 @@ class HttpTestServer {
   int MostAtOnce() const;
   // The header block of the last request for `path`.
   std::string LastRequestHeaders(const std::string& path) const;
+  // From now on, answers that announce their length leave the connection open for the next
+  // request.
+  void KeepConnectionsOpen() { keepOpen_ = true; }
+  // How many connections were accepted so far.
+  int Connections() const;
 
  private:
   void AcceptLoop();
   void HandleConnection(int fd);
-  void Answer(int fd, const Response& response);
+  // Answers one request (its line and headers); true when the connection stays open.
+  bool AnswerRequest(int fd, const std::string& request);
+  // True when the connection stays open for another request.
+  bool Answer(int fd, const Response& response);
   bool Stopping() const { return stopping_.load(); }
   // Sleeps, but wakes up when the server is being stopped.
   void Pause(int ms) const;
@@ -71,6 +81,7 @@ class HttpTestServer {
   int listenFd_ = -1;
   int port_ = 0;
   std::atomic<bool> stopping_{false};
+  std::atomic<bool> keepOpen_{false};
   std::thread acceptThread_;
 
   mutable std::mutex mutex_;
@@ -78,6 +89,7 @@ class HttpTestServer {
   std::map<std::string, int> hits_;
   std::map<std::string, int> notModified_;
   int answering_ = 0;
+  int connectionCount_ = 0;
   int mostAtOnce_ = 0;
   std::map<std::string, std::string> lastHeaders_;
   // One thread per connection; finished ones are joined as new ones come, so a server that
