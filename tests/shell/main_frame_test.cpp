@@ -133,6 +133,9 @@ class MainFrameTest : public QObject {
     QVERIFY(left);
     QVERIFY(!left->IsPaneVisible(1));  // the search form starts hidden
     QCOMPARE(left->PaneCaption(1), QStringLiteral("搜索"));
+    // The item pane shows its start page without the web engine: no page has needed it yet.
+    QVERIFY(f.frame->GetItemPane()->IsStartPageShown());
+    QVERIFY(!f.frame->GetItemPane()->HasWebView());
     QCOMPARE(f.frame->findChild<QLabel*>(QStringLiteral("statusText"))->text(),
              QStringLiteral("就绪"));
     // The list's columns: the saved defaults, the time column wide enough for a whole date.
