@@ -8,6 +8,7 @@
 #include <QPrinter>
 #include <QScreen>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QWebEnginePage>
@@ -19,6 +20,7 @@
 #include "views/browser_profile.h"
 #include "views/html_page.h"
 #include "views/html_view_ex.h"
+#include "views/navigation_rules.h"
 #include "views/start_page_view.h"
 
 namespace {
@@ -137,9 +139,8 @@ void CHtmlFrame::ShowStartPage() {
   if (!m_pStartPage) {
     m_pStartPage = new CStartPageView(this);
     m_pStartPage->setObjectName(QStringLiteral("startPage"));
-    connect(m_pStartPage, &CStartPageView::linkFollowed, this, &CHtmlFrame::NavigateUrl);
-    connect(m_pStartPage, qOverload<const QUrl&>(&QTextBrowser::highlighted), this,
-            [this](const QUrl& link) { emit statusTextChanged(link.toString()); });
+    connect(m_pStartPage, &CStartPageView::linkFollowed, this, &CHtmlFrame::OnStartPageLink);
+    connect(m_pStartPage, &CStartPageView::linkHovered, this, &CHtmlFrame::statusTextChanged);
     m_pStack->addWidget(m_pStartPage);
     // The page is read from the own folder's copy, as the engine would load it.
     const std::string source = CHtmlViewEx::StartPageSource();
@@ -165,6 +166,28 @@ void CHtmlFrame::ShowView() {
   setWindowTitle(m_pView->title());
   emit titleChanged(m_pView->title());
   UpdateCommandUI();
+}
+
+void CHtmlFrame::OnStartPageLink(const QUrl& url) {
+  // Decided as the engine decides a link clicked in a page of ours (html_page.h): the rules of
+  // a link, not of an address the user typed, so it reaches no other local file.
+  const QString ownFolder = QString::fromStdString(GetPrivateTempDir());
+  switch (ClassifyNavigation(url, false, ownFolder)) {
+    case NavigationVerdict::kCloseWindow:
+      QTimer::singleShot(0, this, &CHtmlFrame::OnCloseRequested);
+      return;
+    case NavigationVerdict::kAddChannel: {
+      const QString lower = LowerAddress(url);
+      QTimer::singleShot(0, this, [this, lower] { emit addChannelRequested(lower); });
+      return;
+    }
+    case NavigationVerdict::kRefuse:
+      return;
+    case NavigationVerdict::kLocalPage:
+    case NavigationVerdict::kWebPage:
+      NavigateUrl(url.toString());
+      return;
+  }
 }
 
 void CHtmlFrame::OnBack() {

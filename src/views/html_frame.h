@@ -20,6 +20,7 @@ class QAction;
 class QPrinter;
 class QStackedWidget;
 class QToolBar;
+class QUrl;
 class QWebEngineProfile;
 
 // Commands of toolbar 135 and accelerator table 131.
@@ -97,6 +98,8 @@ class CHtmlFrame : public QMainWindow, public BrowserView {
   void ShowStartPage();
   // The web view in front of the start page.
   void ShowView();
+  // A link clicked on the start page.
+  void OnStartPageLink(const QUrl& url);
   void OnBack();
   void OnForward();
   void CreateActions();

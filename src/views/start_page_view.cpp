@@ -31,13 +31,17 @@ CStartPageView::CStartPageView(QWidget* parent) : QTextBrowser(parent) {
   setOpenLinks(false);
   setOpenExternalLinks(false);
   connect(this, &QTextBrowser::anchorClicked, this,
-          [this](const QUrl& url) { emit linkFollowed(url.toString()); });
+          [this](const QUrl& url) { emit linkFollowed(m_page.resolved(url)); });
+  connect(this, qOverload<const QUrl&>(&QTextBrowser::highlighted), this, [this](const QUrl& url) {
+    emit linkHovered(url.isEmpty() ? QString() : m_page.resolved(url).toString());
+  });
 }
 
 bool CStartPageView::ShowPage(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return false;
   const QString html = QString::fromUtf8(file.readAll());
+  m_page = QUrl::fromLocalFile(path);
   static const QRegularExpression title(QStringLiteral("<title>([^<]*)</title>"));
   m_strTitle = title.match(html).captured(1);
   setHtml(html);

@@ -10,6 +10,7 @@
 #include <QRectF>
 #include <QString>
 #include <QTextBrowser>
+#include <QUrl>
 
 class QTextBlock;
 
@@ -24,8 +25,10 @@ class CStartPageView : public QTextBrowser {
   QString Title() const { return m_strTitle; }
 
  signals:
-  // A link on the page was followed: the frame shows it in the engine.
-  void linkFollowed(const QString& url);
+  // A link on the page was clicked (its address made whole against the page's).
+  void linkFollowed(const QUrl& url);
+  // The link under the pointer; empty when it left the link.
+  void linkHovered(const QString& url);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -37,6 +40,7 @@ class CStartPageView : public QTextBrowser {
   void CenterColumn();
 
   QString m_strTitle;
+  QUrl m_page;               // the file shown
   int m_nSide = -1;          // the margins that centre the column
   std::vector<int> m_notes;  // blocks on a background of their own
   QColor m_lineColour = QColor(0xD0, 0xDC, 0xE8);

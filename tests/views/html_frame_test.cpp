@@ -33,6 +33,7 @@
 #include "support/temp_dir.h"
 #include "views/address_combo_box.h"
 #include "views/html_view_ex.h"
+#include "views/start_page_view.h"
 #include "views/web_engine_environment.h"
 
 namespace {
@@ -88,6 +89,8 @@ class HtmlFrameTest : public QObject {
   void panePaintsThePagesItShows_data();
   void panePaintsThePagesItShows();
   void paneStartsItsEngineForTheFirstPage();
+  void startPageLinksFollowTheRulesOfLinks_data();
+  void startPageLinksFollowTheRulesOfLinks();
 
   void localPagesRunNoScript_data();
   void localPagesRunNoScript();
@@ -602,6 +605,46 @@ void HtmlFrameTest::paneStartsItsEngineForTheFirstPage() {
   QCOMPARE(pane->windowTitle(), QStringLiteral("first"));
   QVERIFY2(WaitPainted(pane->centralWidget(), QColor(0x15, 0x65, 0xC0), &detail),
            qPrintable(detail));
+}
+
+void HtmlFrameTest::startPageLinksFollowTheRulesOfLinks_data() {
+  WriteOwnPage("linked.html", "<html><body>linked</body></html>");
+  QTest::addColumn<QString>("href");
+  QTest::addColumn<QString>("shown");  // empty: nothing shown, the engine not started
+  QTest::addColumn<QString>("channel");
+  QTest::newRow("our page, relative")
+      << "linked.html"
+      << QStringLiteral("file://") + QString::fromStdString(m_ownFolder) + "linked.html"
+      << QString();
+  QTest::newRow("web page") << Url("/a.html") << Url("/a.html") << QString();
+  QTest::newRow("another local file") << "file:///etc/hostname" << QString() << QString();
+  QTest::newRow("data:") << "data:text/html,<p>x</p>" << QString() << QString();
+  QTest::newRow("javascript:") << "javascript:void(0)" << QString() << QString();
+  QTest::newRow(".xml offers the channel")
+      << "HTTP://127.0.0.1:1/Feed.XML" << QString() << "http://127.0.0.1:1/feed.xml";
+}
+
+// A link on the start page drawn without the engine is decided as a link clicked in a page of
+// ours: no other local file, no data: or script address, ".xml" offers the channel.
+void HtmlFrameTest::startPageLinksFollowTheRulesOfLinks() {
+  QFETCH(QString, href);
+  QFETCH(QString, shown);
+  QFETCH(QString, channel);
+  CHtmlFrame pane(0);
+  auto* start = pane.findChild<CStartPageView*>();
+  QVERIFY(start);
+  QSignalSpy offered(&pane, &CHtmlFrame::addChannelRequested);
+  emit start->anchorClicked(QUrl(href));
+  if (!channel.isEmpty()) QVERIFY(offered.wait(kLoadTimeoutMs));
+  QCoreApplication::processEvents();
+  QCOMPARE(offered.isEmpty() ? QString() : offered.at(0).at(0).toString(), channel);
+  if (shown.isEmpty()) {
+    QVERIFY(!pane.HasWebView());
+    QVERIFY(pane.IsStartPageShown());
+    return;
+  }
+  QVERIFY(!pane.IsStartPageShown());
+  QTRY_COMPARE_WITH_TIMEOUT(pane.GetActiveView()->url(), QUrl(shown), kLoadTimeoutMs);
 }
 
 // ---- safety of local pages ----
