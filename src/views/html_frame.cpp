@@ -71,7 +71,6 @@ int PaneAccelerator(const QKeyEvent* key) {
 
 CHtmlFrame::CHtmlFrame(int bStandalone, QWebEngineProfile* profile, QWidget* parent)
     : QMainWindow(parent), m_bStandalone(bStandalone) {
-  if (!profile) profile = BrowserProfile();
   CreateActions();
   CreateToolBar();
 
