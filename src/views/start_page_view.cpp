@@ -4,6 +4,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPalette>
 #include <QRegularExpression>
@@ -15,8 +16,10 @@
 
 namespace {
 
-// The page's column, as its style gives it to a browser (max-width of .page).
+// The page's column and the room above it, as its style gives them to a browser (.page: Qt's
+// rich text keeps the padding at its sides but not above).
 constexpr int kColumnWidth = 760;
+constexpr int kPaddingTop = 18;
 // What Qt's rich text leaves out of the page's style, drawn over it: the bar left of a
 // section heading, the frame of the closing note and of the keys named in the text.
 constexpr int kHeadingBar = 4;
@@ -124,6 +127,7 @@ void CStartPageView::CenterColumn() {
   QTextFrameFormat format = document()->rootFrame()->frameFormat();
   format.setLeftMargin(side);
   format.setRightMargin(side);
+  format.setTopMargin(kPaddingTop);
   document()->rootFrame()->setFrameFormat(format);
 }
 
@@ -173,10 +177,13 @@ void CStartPageView::paintEvent(QPaintEvent* event) {
       if (!line.isValid()) continue;
       const qreal left = line.cursorToX(from);
       const qreal right = line.cursorToX(from + fragment.length());
-      const QRectF key(box.left() - text->lineAt(0).x() + left - 3,
-                       box.top() + line.y() - text->lineAt(0).y(), right - left + 6, line.height());
+      // Around the key's own letters, on the line's baseline.
+      const QFontMetricsF metrics(fragment.charFormat().font());
+      const qreal baseline = box.top() + line.y() - text->lineAt(0).y() + line.ascent();
+      const QRectF key(box.left() - text->lineAt(0).x() + left - 3, baseline - metrics.ascent() - 1,
+                       right - left + 6, metrics.height() + 2);
       painter.setPen(m_lineColour.darker(110));
-      painter.drawRoundedRect(key.adjusted(0.5, 3.5, -0.5, -3.5), 3, 3);
+      painter.drawRoundedRect(key.adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
     }
   }
 }
