@@ -14,9 +14,9 @@
 // from the last change after which nothing changed for --still-ms. Each start begins from the
 // same profile ([Config] UpdateAll=0, no saved placement; or a copy of --profile, a
 // Gleanpost.conf whose start-up update is off) and, with --home, from a fresh copy of DIR
-// (config.xml and Data/); one unmeasured start of each program warms the page cache.
-// Several --reader builds are started in turn, run by run (a change measured before and after
-// on the same machine at the same time). --reference starts another program the same way,
+// (config.xml and Data/, with their file times); one unmeasured start of each program warms the
+// page cache. Several --reader builds are started in turn, run by run (a change measured before and
+// after on the same machine at the same time). --reference starts another program the same way,
 // between them, with HOME (and TMPDIR) a fresh copy of --reference-home each time, and prints
 // the ratios of the reader to it. Memory: process_tree_memory.h; the X server counts as a
 // co-sharer. --shot writes the still screen of each program's last start, to see what was
@@ -176,13 +176,21 @@ std::vector<std::string> Environment(const std::vector<std::string>& overrides) 
   return env;
 }
 
-// A fresh copy of `from` (a folder) at `to`.
+// A fresh copy of `from` (a folder) at `to`, its files keeping their times as a user's own
+// folder keeps them from one start to the next. A copy stamped with the time of copying makes
+// every data file look written after config.xml, and the reader then recounts every channel
+// at each start (several MB of its heap for the session) where a user's start recounts none.
 void CopyFolder(const std::string& from, const std::string& to) {
-  std::filesystem::remove_all(to);
-  std::filesystem::create_directories(std::filesystem::path(to).parent_path());
-  std::filesystem::copy(
-      from, to,
-      std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks);
+  namespace fs = std::filesystem;
+  fs::remove_all(to);
+  fs::create_directories(fs::path(to).parent_path());
+  fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(from, error)) {
+    if (!entry.is_regular_file(error)) continue;
+    const fs::path copy = fs::path(to) / fs::relative(entry.path(), from, error);
+    fs::last_write_time(copy, entry.last_write_time(error), error);
+  }
 }
 
 std::vector<std::string> Words(const std::string& text) {

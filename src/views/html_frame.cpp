@@ -7,6 +7,8 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScreen>
+#include <QStackedWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QWebEnginePage>
@@ -18,6 +20,8 @@
 #include "views/browser_profile.h"
 #include "views/html_page.h"
 #include "views/html_view_ex.h"
+#include "views/navigation_rules.h"
+#include "views/start_page_view.h"
 
 namespace {
 
@@ -67,13 +71,51 @@ int PaneAccelerator(const QKeyEvent* key) {
 
 CHtmlFrame::CHtmlFrame(int bStandalone, QWebEngineProfile* profile, QWidget* parent)
     : QMainWindow(parent), m_bStandalone(bStandalone) {
-  if (!profile) profile = BrowserProfile();
   CreateActions();
   CreateToolBar();
 
+  m_pProfile = profile;
+  m_pStack = new QStackedWidget(this);
+  setCentralWidget(m_pStack);
+  // The separate window is made only to show a link, so its engine is needed at once; the
+  // pane draws its start page itself and starts the engine for the first page it shows.
+  if (m_bStandalone) CreateView();
+
+  // Keys are looked at before any widget or shortcut sees them (the address box's keys, and the
+  // pane's accelerators).
+  qApp->installEventFilter(this);
+
+  if (m_bStandalone) {
+    setWindowTitle(QString());
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+      const QRect work = screen->availableGeometry();
+      resize(work.width() * 3 / 4, work.height() * 3 / 4);
+    }
+  }
+  if (m_pView) {
+    m_pView->OnInitialUpdate();
+  } else {
+    ShowStartPage();
+  }
+  UpdateCommandUI();
+}
+
+CHtmlViewEx* CHtmlFrame::GetActiveView() {
+  if (!m_pView) CreateView();
+  return m_pView;
+}
+
+bool CHtmlFrame::IsStartPageShown() const {
+  return m_pStartPage && m_pStack->currentWidget() == m_pStartPage;
+}
+
+void CHtmlFrame::CreateView() {
+  QWebEngineProfile* profile = m_pProfile ? m_pProfile : BrowserProfile();
+  // The start page drawn before the engine stays one step back from the first page.
+  m_bStartPageBehind = m_pStartPage != nullptr;
   m_pView = new CHtmlViewEx(profile, QString::fromStdString(GetPrivateTempDir()), this);
   m_pView->setObjectName(QStringLiteral("browserView"));
-  setCentralWidget(m_pView);
+  m_pStack->addWidget(m_pView);
   connect(m_pView, &CHtmlViewEx::addressShown, m_wndAddress, &QComboBox::setEditText);
   connect(m_pView, &CHtmlViewEx::statusTextChanged, this, &CHtmlFrame::statusTextChanged);
   connect(m_pView, &CHtmlViewEx::progressChanged, this, &CHtmlFrame::progressChanged);
@@ -90,20 +132,78 @@ CHtmlFrame::CHtmlFrame(int bStandalone, QWebEngineProfile* profile, QWidget* par
   connect(page, &QWebEnginePage::windowCloseRequested, this, &CHtmlFrame::OnCloseRequested,
           Qt::QueuedConnection);
   connect(m_wndAddress, &CAddressComboBox::urlChosen, this, &CHtmlFrame::NavigateUrl);
+}
 
-  // Keys are looked at before any widget or shortcut sees them (the address box's keys, and the
-  // pane's accelerators).
-  qApp->installEventFilter(this);
-
-  if (m_bStandalone) {
-    setWindowTitle(QString());
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-      const QRect work = screen->availableGeometry();
-      resize(work.width() * 3 / 4, work.height() * 3 / 4);
-    }
+void CHtmlFrame::ShowStartPage() {
+  if (!m_pStartPage) {
+    m_pStartPage = new CStartPageView(this);
+    m_pStartPage->setObjectName(QStringLiteral("startPage"));
+    connect(m_pStartPage, &CStartPageView::linkFollowed, this, &CHtmlFrame::OnStartPageLink);
+    connect(m_pStartPage, &CStartPageView::linkHovered, this, &CHtmlFrame::statusTextChanged);
+    m_pStack->addWidget(m_pStartPage);
+    // The page is read from the own folder's copy, as the engine would load it.
+    const std::string source = CHtmlViewEx::StartPageSource();
+    const std::string ownFolder = GetPrivateTempDir();
+    const std::string copy = ownFolder.empty() ? std::string() : ownFolder + "intro.html";
+    const bool copied = !copy.empty() && CHtmlViewEx::UpdateStartPageCopy(source, copy);
+    m_pStartPage->ShowPage(QString::fromStdString(copied ? copy : source));
   }
-  m_pView->OnInitialUpdate();
+  m_pStack->setCurrentWidget(m_pStartPage);
+  m_wndAddress->setEditText(QString());
+  setWindowTitle(m_pStartPage->Title());
+  emit titleChanged(m_pStartPage->Title());
   UpdateCommandUI();
+}
+
+void CHtmlFrame::ShowView() {
+  if (m_pStack->currentWidget() == m_pView) return;
+  const bool hadFocus = m_pStartPage && m_pStartPage->hasFocus();
+  m_pStack->setCurrentWidget(m_pView);
+  if (hadFocus) m_pView->setFocus();
+  const QString location = m_pView->url().toString();
+  m_wndAddress->setEditText(location.startsWith(QLatin1String("http://")) ? location : QString());
+  setWindowTitle(m_pView->title());
+  emit titleChanged(m_pView->title());
+  UpdateCommandUI();
+}
+
+void CHtmlFrame::OnStartPageLink(const QUrl& url) {
+  // Decided as the engine decides a link clicked in a page of ours (html_page.h): the rules of
+  // a link, not of an address the user typed, so it reaches no other local file.
+  const QString ownFolder = QString::fromStdString(GetPrivateTempDir());
+  switch (ClassifyNavigation(url, false, ownFolder)) {
+    case NavigationVerdict::kCloseWindow:
+      QTimer::singleShot(0, this, &CHtmlFrame::OnCloseRequested);
+      return;
+    case NavigationVerdict::kAddChannel: {
+      const QString lower = LowerAddress(url);
+      QTimer::singleShot(0, this, [this, lower] { emit addChannelRequested(lower); });
+      return;
+    }
+    case NavigationVerdict::kRefuse:
+      return;
+    case NavigationVerdict::kLocalPage:
+    case NavigationVerdict::kWebPage:
+      NavigateUrl(url.toString());
+      return;
+  }
+}
+
+void CHtmlFrame::OnBack() {
+  if (IsStartPageShown() || !m_pView) return;
+  if (m_pView->m_bCanGoBack) {
+    m_pView->back();
+  } else if (m_bStartPageBehind) {
+    ShowStartPage();
+  }
+}
+
+void CHtmlFrame::OnForward() {
+  if (IsStartPageShown()) {
+    if (m_pView) ShowView();
+    return;
+  }
+  if (m_pView) m_pView->forward();
 }
 
 CHtmlFrame::~CHtmlFrame() { qApp->removeEventFilter(this); }
@@ -126,10 +226,14 @@ void CHtmlFrame::CreateActions() {
   Action(browser_cmd::kAddress)->setText(QStringLiteral("地址:"));
   Action(browser_cmd::kMaximize)->setCheckable(true);
 
-  connect(Action(browser_cmd::kBack), &QAction::triggered, this, [this] { m_pView->back(); });
-  connect(Action(browser_cmd::kForward), &QAction::triggered, this, [this] { m_pView->forward(); });
-  connect(Action(browser_cmd::kRefresh), &QAction::triggered, this, [this] { m_pView->reload(); });
-  connect(Action(browser_cmd::kStop), &QAction::triggered, this, [this] { m_pView->stop(); });
+  connect(Action(browser_cmd::kBack), &QAction::triggered, this, &CHtmlFrame::OnBack);
+  connect(Action(browser_cmd::kForward), &QAction::triggered, this, &CHtmlFrame::OnForward);
+  connect(Action(browser_cmd::kRefresh), &QAction::triggered, this, [this] {
+    if (m_pView && !IsStartPageShown()) m_pView->reload();
+  });
+  connect(Action(browser_cmd::kStop), &QAction::triggered, this, [this] {
+    if (m_pView && !IsStartPageShown()) m_pView->stop();
+  });
   connect(Action(browser_cmd::kMaximize), &QAction::triggered, this, &CHtmlFrame::OnMaximize);
   connect(Action(browser_cmd::kPrevItem), &QAction::triggered, this,
           &CHtmlFrame::prevItemRequested);
@@ -183,7 +287,11 @@ void CHtmlFrame::CreateToolBar() {
   addToolBar(Qt::TopToolBarArea, m_pToolBar);
 }
 
-void CHtmlFrame::NavigateUrl(const QString& url) { m_pView->NavigateUrl(url); }
+void CHtmlFrame::NavigateUrl(const QString& url) {
+  GetActiveView();
+  ShowView();
+  m_pView->NavigateUrl(url);
+}
 
 void CHtmlFrame::ActivateWindow() {
   if (!m_bStandalone) return;
@@ -193,9 +301,12 @@ void CHtmlFrame::ActivateWindow() {
 }
 
 void CHtmlFrame::UpdateCommandUI() {
-  Action(browser_cmd::kBack)->setEnabled(m_pView && m_pView->m_bCanGoBack);
-  Action(browser_cmd::kForward)->setEnabled(m_pView && m_pView->m_bCanGoForward);
-  const bool checked = m_bStandalone ? isMaximized() : (m_pView && m_pView->m_bMaximized);
+  const bool startShown = IsStartPageShown();
+  Action(browser_cmd::kBack)
+      ->setEnabled(!startShown && m_pView && (m_pView->m_bCanGoBack || m_bStartPageBehind));
+  Action(browser_cmd::kForward)
+      ->setEnabled(startShown ? m_pView != nullptr : m_pView && m_pView->m_bCanGoForward);
+  const bool checked = m_bStandalone ? isMaximized() : m_bMaximized != 0;
   Action(browser_cmd::kMaximize)->setChecked(checked);
 }
 
@@ -216,26 +327,36 @@ void CHtmlFrame::OnAddressEnter() {
 void CHtmlFrame::OnMaximize() {
   if (m_bStandalone) {
     // The window's own state counts: it may have been restored by other means meanwhile.
-    m_pView->m_bMaximized = isMaximized() ? 0 : 1;
-    if (m_pView->m_bMaximized) {
+    m_bMaximized = isMaximized() ? 0 : 1;
+    if (m_bMaximized) {
       showMaximized();
     } else {
       showNormal();
     }
   } else {
-    m_pView->m_bMaximized = m_pView->m_bMaximized ? 0 : 1;
-    emit maximizeToggled(m_pView->m_bMaximized != 0);
+    m_bMaximized = m_bMaximized ? 0 : 1;
+    emit maximizeToggled(m_bMaximized != 0);
   }
   UpdateCommandUI();
 }
 
-void CHtmlFrame::OnCopy() { m_pView->triggerPageAction(QWebEnginePage::Copy); }
+void CHtmlFrame::OnCopy() {
+  if (IsStartPageShown()) {
+    m_pStartPage->copy();
+  } else if (m_pView) {
+    m_pView->triggerPageAction(QWebEnginePage::Copy);
+  }
+}
 
 void CHtmlFrame::OnPrint() {
   if (m_pPrinter) return;  // the engine is still printing the last one
   auto printer = std::make_unique<QPrinter>();
   QPrintDialog dialog(printer.get(), this);
   if (dialog.exec() != QDialog::Accepted) return;
+  if (IsStartPageShown() || !m_pView) {
+    m_pStartPage->document()->print(printer.get());
+    return;
+  }
   m_pPrinter = std::move(printer);
   m_pView->print(m_pPrinter.get());
 }
@@ -262,7 +383,7 @@ void CHtmlFrame::closeEvent(QCloseEvent* event) {
 
 void CHtmlFrame::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
-  if (event->type() == QEvent::WindowStateChange && m_pView) UpdateCommandUI();
+  if (event->type() == QEvent::WindowStateChange && m_pStack) UpdateCommandUI();
 }
 
 bool CHtmlFrame::eventFilter(QObject* watched, QEvent* event) {
@@ -296,8 +417,11 @@ bool CHtmlFrame::HandleKey(QWidget* target, QEvent* event) {
     event->accept();  // the pane's own, whatever the main window binds to it
     return true;
   }
-  // Inside the page the engine edits itself (copy from the page, paste into its fields).
-  if (target == m_pView || m_pView->isAncestorOf(target)) return false;
+  // Inside the page the engine edits itself (copy from the page, paste into its fields); the
+  // start page copies its own selection.
+  for (QWidget* page : {static_cast<QWidget*>(m_pView), static_cast<QWidget*>(m_pStartPage)}) {
+    if (page && (target == page || page->isAncestorOf(target))) return false;
+  }
   if (type == QEvent::KeyPress && command == browser_cmd::kCopy) OnCopy();
   return true;
 }

@@ -15,9 +15,12 @@
 
 class CAddressComboBox;
 class CHtmlViewEx;
+class CStartPageView;
 class QAction;
 class QPrinter;
+class QStackedWidget;
 class QToolBar;
+class QUrl;
 class QWebEngineProfile;
 
 // Commands of toolbar 135 and accelerator table 131.
@@ -45,8 +48,9 @@ class CHtmlFrame : public QMainWindow, public BrowserView {
   Q_OBJECT
  public:
   // bStandalone 0: the item pane, a child of the main window's splitter; 1: the separate
-  // window, made hidden. `profile` null: the reader's own (BrowserProfile()). The view loads
-  // the start page at once.
+  // window, made hidden. `profile` null: the reader's own (BrowserProfile()). The separate
+  // window's view loads the start page at once; the pane draws it without the engine, which it
+  // starts for the first page it is asked to show.
   explicit CHtmlFrame(int bStandalone = 0, QWebEngineProfile* profile = nullptr,
                       QWidget* parent = nullptr);
   ~CHtmlFrame() override;
@@ -57,7 +61,12 @@ class CHtmlFrame : public QMainWindow, public BrowserView {
   // and activated. The pane is always shown already.
   void ActivateWindow() override;
 
-  CHtmlViewEx* GetActiveView() const { return m_pView; }
+  // The web view, made (and the engine started) when there is none yet.
+  CHtmlViewEx* GetActiveView();
+  // False until the pane first needs its engine.
+  bool HasWebView() const { return m_pView != nullptr; }
+  // The pane's start page is shown (drawn without the engine).
+  bool IsStartPageShown() const;
   CAddressComboBox* AddressBox() const { return m_wndAddress; }
   QAction* Action(int command) const;
   // Re-evaluates the enabling of back and forward and the maximise check mark.
@@ -85,6 +94,14 @@ class CHtmlFrame : public QMainWindow, public BrowserView {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void CreateView();
+  void ShowStartPage();
+  // The web view in front of the start page.
+  void ShowView();
+  // A link clicked on the start page.
+  void OnStartPageLink(const QUrl& url);
+  void OnBack();
+  void OnForward();
   void CreateActions();
   void CreateToolBar();
   void OnAddressButton();
@@ -96,7 +113,13 @@ class CHtmlFrame : public QMainWindow, public BrowserView {
   bool HandleKey(QWidget* target, QEvent* event);
 
   CAddressComboBox* m_wndAddress = nullptr;
+  QWebEngineProfile* m_pProfile = nullptr;
+  QStackedWidget* m_pStack = nullptr;
+  CStartPageView* m_pStartPage = nullptr;
   CHtmlViewEx* m_pView = nullptr;
+  // 后退 from the view's first page returns to the start page.
+  bool m_bStartPageBehind = false;
+  int m_bMaximized = 0;
   QToolBar* m_pToolBar = nullptr;
   std::map<int, QAction*> m_actions;
   std::unique_ptr<QPrinter> m_pPrinter;  // lives until the engine has printed

@@ -38,7 +38,6 @@ class CHtmlViewEx : public QWebEngineView {
 
   int m_bCanGoForward = 0;
   int m_bCanGoBack = 0;
-  int m_bMaximized = 0;
 
  signals:
   // The address box is to show `text` (empty: be emptied).

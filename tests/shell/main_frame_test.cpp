@@ -11,6 +11,7 @@
 #include <QToolBar>
 #include <QTreeWidgetItem>
 #include <QWebEngineHistory>
+#include <QWebEngineProfile>
 
 #include "chrome/bi_splitter_wnd.h"
 #include "chrome/message_box.h"
@@ -114,6 +115,7 @@ class MainFrameTest : public QObject {
  private slots:
   void firstStartHasTheDefaultLayout() {
     Fixture f;
+    const qsizetype engineProfiles = qApp->findChildren<QWebEngineProfile*>().size();
     f.frame = std::make_unique<CMainFrame>(f.settings, f.profile, f.messages);
     const FramePlacement placement = f.frame->LoadFrameState();
     QCOMPARE(placement.showCommand, 3);
@@ -133,6 +135,11 @@ class MainFrameTest : public QObject {
     QVERIFY(left);
     QVERIFY(!left->IsPaneVisible(1));  // the search form starts hidden
     QCOMPARE(left->PaneCaption(1), QStringLiteral("搜索"));
+    // The item pane shows its start page without the web engine (not even its profile, which
+    // starts the engine's processes): no page has needed it yet.
+    QVERIFY(f.frame->GetItemPane()->IsStartPageShown());
+    QVERIFY(!f.frame->GetItemPane()->HasWebView());
+    QCOMPARE(qApp->findChildren<QWebEngineProfile*>().size(), engineProfiles);
     QCOMPARE(f.frame->findChild<QLabel*>(QStringLiteral("statusText"))->text(),
              QStringLiteral("就绪"));
     // The list's columns: the saved defaults, the time column wide enough for a whole date.

@@ -33,6 +33,7 @@
 #include "support/temp_dir.h"
 #include "views/address_combo_box.h"
 #include "views/html_view_ex.h"
+#include "views/start_page_view.h"
 #include "views/web_engine_environment.h"
 
 namespace {
@@ -87,6 +88,9 @@ class HtmlFrameTest : public QObject {
   void maximiseTogglesThePaneAndTheWindow();
   void panePaintsThePagesItShows_data();
   void panePaintsThePagesItShows();
+  void paneStartsItsEngineForTheFirstPage();
+  void startPageLinksFollowTheRulesOfLinks_data();
+  void startPageLinksFollowTheRulesOfLinks();
 
   void localPagesRunNoScript_data();
   void localPagesRunNoScript();
@@ -108,6 +112,9 @@ class HtmlFrameTest : public QObject {
   QVariant Evaluate(CHtmlFrame& frame, const QString& script);
   // Moves the mouse onto the element `id` of the shown page and clicks it, as a user does.
   void ClickElement(CHtmlFrame& frame, const QString& id);
+  // Waits until `widget` shows mostly `background` with dark text on it (the engine draws a
+  // little after it reports a page loaded); `detail` says what was last seen.
+  bool WaitPainted(QWidget* widget, const QColor& background, QString* detail);
   // Writes a page into the reader's own folder and gives its file:// address.
   QString WriteOwnPage(const std::string& name, const std::string& bytes);
   QString Url(const std::string& path) const { return QString::fromStdString(m_server->Url(path)); }
@@ -520,13 +527,16 @@ void HtmlFrameTest::panePaintsThePagesItShows() {
   QFETCH(QString, url);
   QFETCH(QColor, background);
   QVERIFY(Load(*m_pane, url));
-  CHtmlViewEx* view = m_pane->GetActiveView();
-  // The engine draws a little after it reports the page loaded: wait for the picture.
+  QString detail;
+  QVERIFY2(WaitPainted(m_pane->GetActiveView(), background, &detail), qPrintable(detail));
+}
+
+bool HtmlFrameTest::WaitPainted(QWidget* widget, const QColor& background, QString* detail) {
   int backgroundPixels = 0;
   int darkPixels = 0;
   const bool painted = QTest::qWaitFor(
       [&] {
-        const QImage shot = view->grab().toImage();
+        const QImage shot = widget->grab().toImage();
         backgroundPixels = 0;
         darkPixels = 0;
         for (int y = 0; y < shot.height(); y += 2) {
@@ -540,9 +550,101 @@ void HtmlFrameTest::panePaintsThePagesItShows() {
         return sampled > 0 && backgroundPixels > sampled / 2 && darkPixels > 20;
       },
       kLoadTimeoutMs);
-  QVERIFY2(painted, qPrintable(QStringLiteral("background pixels %1, dark pixels %2")
-                                   .arg(backgroundPixels)
-                                   .arg(darkPixels)));
+  *detail =
+      QStringLiteral("background pixels %1, dark pixels %2").arg(backgroundPixels).arg(darkPixels);
+  return painted;
+}
+
+// The pane draws its start page without the web engine and starts the engine for the first page
+// it is asked to show; 后退 from that page returns to the start page and 前进 to the page again.
+void HtmlFrameTest::paneStartsItsEngineForTheFirstPage() {
+  QMainWindow host;
+  auto* pane = new CHtmlFrame(0);
+  host.setCentralWidget(pane);
+  host.resize(800, 600);
+  host.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&host));
+  QVERIFY(pane->IsStartPageShown());
+  QVERIFY(!pane->HasWebView());
+  QVERIFY(!pane->findChild<QWebEngineView*>());
+  QCOMPARE(pane->windowTitle(), QStringLiteral("欢迎使用砾舟RSS阅读器"));
+  QVERIFY(FileExists(m_ownFolder + "intro.html"));  // the copy the engine would load
+  QString detail;
+  QVERIFY2(WaitPainted(pane->centralWidget(), QColor(0xEF, 0xF3, 0xF7), &detail),
+           qPrintable(detail));
+  // Nothing else on the toolbar needs the engine either.
+  for (int command : {browser_cmd::kMaximize, browser_cmd::kMaximize, browser_cmd::kRefresh,
+                      browser_cmd::kStop, browser_cmd::kBack, browser_cmd::kForward})
+    pane->Action(command)->trigger();
+  QVERIFY(!pane->HasWebView());
+  QVERIFY(!pane->Action(browser_cmd::kBack)->isEnabled());
+  QVERIFY(!pane->Action(browser_cmd::kForward)->isEnabled());
+
+  const QString item = WriteOwnPage("first.html",
+                                    "<html><head><meta charset=utf-8><title>first</title></head>"
+                                    "<body style=\"margin:0;background:#1565C0\"><h1 "
+                                    "style=\"color:#000000\">标题</h1></body></html>");
+  QVERIFY(Load(*pane, item));
+  QVERIFY(pane->HasWebView());
+  QVERIFY(!pane->IsStartPageShown());
+  QVERIFY2(WaitPainted(pane->centralWidget(), QColor(0x15, 0x65, 0xC0), &detail),
+           qPrintable(detail));
+  QTRY_VERIFY(pane->Action(browser_cmd::kBack)->isEnabled());
+
+  pane->Action(browser_cmd::kBack)->trigger();
+  QVERIFY(pane->IsStartPageShown());
+  QCOMPARE(pane->windowTitle(), QStringLiteral("欢迎使用砾舟RSS阅读器"));
+  QVERIFY2(WaitPainted(pane->centralWidget(), QColor(0xEF, 0xF3, 0xF7), &detail),
+           qPrintable(detail));
+  QVERIFY(!pane->Action(browser_cmd::kBack)->isEnabled());
+  QVERIFY(pane->Action(browser_cmd::kForward)->isEnabled());
+
+  pane->Action(browser_cmd::kForward)->trigger();
+  QVERIFY(!pane->IsStartPageShown());
+  QCOMPARE(pane->GetActiveView()->url(), QUrl(item));
+  QCOMPARE(pane->windowTitle(), QStringLiteral("first"));
+  QVERIFY2(WaitPainted(pane->centralWidget(), QColor(0x15, 0x65, 0xC0), &detail),
+           qPrintable(detail));
+}
+
+void HtmlFrameTest::startPageLinksFollowTheRulesOfLinks_data() {
+  WriteOwnPage("linked.html", "<html><body>linked</body></html>");
+  QTest::addColumn<QString>("href");
+  QTest::addColumn<QString>("shown");  // empty: nothing shown, the engine not started
+  QTest::addColumn<QString>("channel");
+  QTest::newRow("our page, relative")
+      << "linked.html"
+      << QStringLiteral("file://") + QString::fromStdString(m_ownFolder) + "linked.html"
+      << QString();
+  QTest::newRow("web page") << Url("/a.html") << Url("/a.html") << QString();
+  QTest::newRow("another local file") << "file:///etc/hostname" << QString() << QString();
+  QTest::newRow("data:") << "data:text/html,<p>x</p>" << QString() << QString();
+  QTest::newRow("javascript:") << "javascript:void(0)" << QString() << QString();
+  QTest::newRow(".xml offers the channel")
+      << "HTTP://127.0.0.1:1/Feed.XML" << QString() << "http://127.0.0.1:1/feed.xml";
+}
+
+// A link on the start page drawn without the engine is decided as a link clicked in a page of
+// ours: no other local file, no data: or script address, ".xml" offers the channel.
+void HtmlFrameTest::startPageLinksFollowTheRulesOfLinks() {
+  QFETCH(QString, href);
+  QFETCH(QString, shown);
+  QFETCH(QString, channel);
+  CHtmlFrame pane(0);
+  auto* start = pane.findChild<CStartPageView*>();
+  QVERIFY(start);
+  QSignalSpy offered(&pane, &CHtmlFrame::addChannelRequested);
+  emit start->anchorClicked(QUrl(href));
+  if (!channel.isEmpty()) QVERIFY(offered.wait(kLoadTimeoutMs));
+  QCoreApplication::processEvents();
+  QCOMPARE(offered.isEmpty() ? QString() : offered.at(0).at(0).toString(), channel);
+  if (shown.isEmpty()) {
+    QVERIFY(!pane.HasWebView());
+    QVERIFY(pane.IsStartPageShown());
+    return;
+  }
+  QVERIFY(!pane.IsStartPageShown());
+  QTRY_COMPARE_WITH_TIMEOUT(pane.GetActiveView()->url(), QUrl(shown), kLoadTimeoutMs);
 }
 
 // ---- safety of local pages ----
