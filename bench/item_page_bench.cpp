@@ -92,10 +92,13 @@ int main(int argc, char** argv) {
     frame.resize(1280, 900);
     frame.show();
     CHtmlViewEx* view = frame.GetItemPane()->GetActiveView();
-    // The start page first, so the engine is up before anything is measured.
+    // The start page in the engine first, so the engine is up before anything is measured (the
+    // pane draws it without the engine until a page is shown).
     QEventLoop wait;
     QObject::connect(view, &QWebEngineView::loadFinished, &wait, &QEventLoop::quit);
     QTimer::singleShot(20000, &wait, &QEventLoop::quit);
+    frame.GetItemPane()->NavigateUrl(QStringLiteral("file://") +
+                                     QString::fromStdString(GetPrivateTempDir()) + "intro.html");
     wait.exec();
     const bench::TreeMemory startPage = SettledMemory();
     frame.GetTreeView()->setCurrentItem(frame.GetTreeView()->NodeOf(0));

@@ -2,8 +2,9 @@
 // fare during "全部更新" of a folder of feeds served on 127.0.0.1, in the phases update_bench has
 // (first: from an empty store; second: every item stored; the second again with each answer
 // delayed), then five more in a row without the delay, to show whether the window grows from
-// one update to the next. The item pane shows its start page during the first and an item's
-// page from the second on.
+// one update to the next. The item pane shows its start page in the web engine during the
+// first (the pane draws it without the engine at start; once any page has been read the engine
+// stays, which is the window's heavier case) and an item's page from the second on.
 //
 //   ui_update_bench CORPUS_DIR [--latency-ms N] [--groups N]
 //
@@ -282,8 +283,14 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "the main frame could not be made\n");
       exitCode = 1;
     } else {
-      CHtmlViewEx* view = frame.GetItemPane()->GetActiveView();
-      if (!WaitForPage(view, [&] { frame.ShowWithPlacement(placement); }))
+      CHtmlFrame* pane = frame.GetItemPane();
+      CHtmlViewEx* view = pane->GetActiveView();
+      const QString startPage =
+          QStringLiteral("file://") + QString::fromStdString(GetPrivateTempDir()) + "intro.html";
+      if (!WaitForPage(view, [&] {
+            frame.ShowWithPlacement(placement);
+            pane->NavigateUrl(startPage);
+          }))
         std::printf("the start page did not load\n");
       QEventLoop settle;  // let the first paint and the start-up work pass before measuring
       QTimer::singleShot(500, &settle, &QEventLoop::quit);
