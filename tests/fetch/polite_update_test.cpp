@@ -63,6 +63,16 @@ void Store(const std::string& url, const std::vector<std::string>& links) {
   ASSERT_EQ(doc.Save(), "");
 }
 
+// A channel for each address, every third with a data file of an old item and one the feed has.
+ChannelEntries ChannelsStoredInPart(const std::vector<std::string>& urls) {
+  ChannelEntries entries;
+  for (size_t i = 0; i < urls.size(); ++i) {
+    if (i % 3 == 0) Store(urls[i], {"http://c" + std::to_string(i) + "/0", "http://old/1"});
+    entries.push_back(Channel("频道" + std::to_string(i), urls[i]));
+  }
+  return entries;
+}
+
 HttpTestServer::Response Feed(const std::vector<std::string>& links, const std::string& etag = "") {
   HttpTestServer::Response r;
   r.body = FeedWithLinks(links);
@@ -379,11 +389,7 @@ TEST_F(PoliteUpdateTest, StepsAtOnceLeaveEveryFileAsOneAtATime) {
   auto runIn = [&](size_t ahead, std::vector<std::string>& files) {
     StateFolder state;
     backoff_ = std::make_shared<FetchBackoff>([this] { return now_; });
-    ChannelEntries entries;
-    for (int i = 0; i < kChannels; ++i) {
-      if (i % 3 == 0) Store(urls[i], {"http://c" + std::to_string(i) + "/0", "http://old/1"});
-      entries.push_back(Channel("频道" + std::to_string(i), urls[i]));
-    }
+    ChannelEntries entries = ChannelsStoredInPart(urls);
     entries.push_back(Channel("同址", urls[3]));  // a second channel of one data file
     Store(urls[readOnly], {"http://old/2"});
     chmod(DataFilePath(urls[readOnly]).c_str(), 0444);  // its save fails
@@ -432,11 +438,7 @@ TEST_F(PoliteUpdateTest, LighterJobsLeaveEveryFileAndMessageAsTheDefaultOnes) {
   auto runWith = [&](const Case& c, std::vector<std::string>& files) {
     StateFolder state;
     backoff_ = std::make_shared<FetchBackoff>([this] { return now_; });
-    ChannelEntries entries;
-    for (int i = 0; i < kChannels; ++i) {
-      if (i % 3 == 0) Store(urls[i], {"http://c" + std::to_string(i) + "/0", "http://old/1"});
-      entries.push_back(Channel("频道" + std::to_string(i), urls[i]));
-    }
+    ChannelEntries entries = ChannelsStoredInPart(urls);
     RecordingFrame frame;
     auto job = std::make_unique<UpdateJob>();
     job->pFrame = &frame;
