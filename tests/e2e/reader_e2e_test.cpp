@@ -1,6 +1,7 @@
 // The real reader, started as a user starts it, on its own X server with a home folder whose
 // channels are served on 127.0.0.1; checked by the files it leaves.
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -10,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -52,6 +54,28 @@ std::string ChannelXml(const std::string& name, const std::string& url) {
   return "<channel><name>" + name + "</name><link>" + url +
          "</link><AllNewsNum>0</AllNewsNum><UnReadNewsNum>0</UnReadNewsNum><Selected>0</Selected>"
          "<TTU>60</TTU><MaxNewsNum>500</MaxNewsNum></channel>";
+}
+
+// How many children of `pid` are the web engine's processes.
+int EngineChildren(pid_t pid) {
+  int count = 0;
+  DIR* proc = opendir("/proc");
+  if (!proc) return 0;
+  while (const dirent* entry = readdir(proc)) {
+    if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+    std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    // "pid (comm) state ppid ...": the name may hold spaces, so it is read between its brackets.
+    const size_t open = line.find('(');
+    const size_t close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    const std::string name = line.substr(open + 1, close - open - 1);
+    const long parent = std::atol(line.c_str() + close + 4);
+    if (parent == pid && name.rfind("QtWebEngine", 0) == 0) ++count;
+  }
+  closedir(proc);
+  return count;
 }
 
 class ReaderE2eTest : public ::testing::Test {
@@ -247,6 +271,35 @@ TEST_F(ReaderE2eTest, QuittingFromTheTrayStartsVisibleAgain) {
   EXPECT_TRUE(WaitFor(maximised, 60));
   again.Signal(SIGTERM);
   EXPECT_EQ(again.WaitForExit(60), 0);
+}
+
+// A start shows the item pane's start page without the web engine; the first item read from
+// the keyboard starts it, and the item is kept read.
+TEST_F(ReaderE2eTest, TheFirstItemReadFromTheKeyboardStartsTheEngine) {
+  ASSERT_TRUE(display_.Ok());
+  DesktopSession desktop(display_.Name());
+  ASSERT_TRUE(desktop.Ready(60));
+  WriteTree();
+  WriteProfile("[Config]\nUpdateAll=0\n");
+  const std::string update =
+      std::string("'") + GP_CLI_PATH + "' --home '" + dir_.Path() + "' update >/dev/null 2>&1";
+  EXPECT_EQ(WEXITSTATUS(std::system(update.c_str())), 1);  // 失效 answers 404
+  ReaderProcess reader(display_.Name(), dir_.Path(), config_.Path());
+  ASSERT_TRUE(reader.Start());
+  ASSERT_TRUE(reader.FocusWindow(60));
+  EXPECT_EQ(EngineChildren(reader.Pid()), 0);
+  // The tree has the keyboard: its first channel (要闻), then the list, whose Down takes the top
+  // row.
+  const std::string window = reader.VisibleWindow();
+  ASSERT_TRUE(reader.XdoTool({"key", "--window", window, "Home", "Down", "Tab", "Down"}));
+  EXPECT_TRUE(WaitFor([&] { return EngineChildren(reader.Pid()) > 0; }, 60));
+  // The item is marked read as it is shown; the close saves it.
+  reader.Signal(SIGTERM);
+  ASSERT_EQ(reader.WaitForExit(60), 0);
+  CRssDoc doc;
+  ASSERT_EQ(doc.ReadDataFile(DataFilePath(server_.Url("/news.xml"))), "");
+  EXPECT_EQ(doc.GetItemCount(), 12);
+  EXPECT_EQ(doc.GetUnreadCount(), 11);
 }
 
 // Five starts and closes with no user action leave the splitter positions and the column widths
