@@ -3,6 +3,8 @@
 // still held by their takers.
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -21,13 +23,19 @@ namespace {
 
 class FetchAheadOrderTest : public ::testing::Test {
  protected:
-  // Serves `path` with a small feed, noting each request in the order they come.
+  // Serves `path` with a small feed, noting each request in the order they come. No answer goes
+  // out before `firstRound_` requests have come, so a request of the next round cannot overtake
+  // one of the first on a busy machine. (The bound on the wait only keeps a broken prefetcher
+  // from hanging the test.)
   void Serve(const std::string& path) {
     HttpTestServer::Response r;
     r.body = FeedWithLinks({"http://x" + path});
     server_.Serve(path, HttpTestServer::Generator([this, r, path] {
-                    std::lock_guard<std::mutex> lock(mutex_);
+                    std::unique_lock<std::mutex> lock(mutex_);
                     asked_.push_back(path);
+                    arrived_.notify_all();
+                    arrived_.wait_for(lock, std::chrono::seconds(30),
+                                      [this] { return asked_.size() >= firstRound_; });
                     return r;
                   }));
   }
@@ -49,7 +57,9 @@ class FetchAheadOrderTest : public ::testing::Test {
   HttpTestServer server_;
   FetchBackoff backoff_;
   std::mutex mutex_;
+  std::condition_variable arrived_;
   std::vector<std::string> asked_;
+  size_t firstRound_ = 0;
 };
 
 TEST_F(FetchAheadOrderTest, TheLargestStoredChannelStartsFirst) {
@@ -65,6 +75,7 @@ TEST_F(FetchAheadOrderTest, TheLargestStoredChannelStartsFirst) {
     SCOPED_TRACE(c.ahead);
     StateFolder state;
     asked_.clear();
+    firstRound_ = c.firstRound.size();
     const int stored[] = {0, 30, 5, 60, 10};  // items stored per channel; c0 has no file
     std::vector<FetchTask> tasks;
     for (int i = 0; i < 5; ++i) {
